@@ -1,0 +1,18 @@
+// gif/gif.h: decoding of the plain GIF pictures the show reads.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "demo/display.h"  // Palette
+
+// Palette of the last picture whose colour table was read (components 0-63);
+// survives failed loads.
+extern Palette gif_palette;
+
+// Decodes the picture `name` (a DOS-style name, see platform/files.h) into `dest`,
+// row after row, at most `capacity` bytes; pixels beyond that are dropped. With
+// `set_palette` the colour table goes to the DAC before any pixel is decoded.
+// `dest` may be null: the call then stops after the image size. `width` and
+// `height` may be null. Returns 1 on success, 0 when the file is missing, not a GIF
+// or has an unusable code size.
+int gif_load(const char* name, uint8_t* dest, size_t capacity, int set_palette,
+             int32_t* width, int32_t* height);

@@ -1,0 +1,24 @@
+// platform/files.h: DOS-style file names in the data directory.
+//
+// A name such as "TEXTURE\O-KELP.GIF" uses the backslash (or the slash) as a
+// separator, and every component is matched without regard to case, as DOS does.
+// Relative names are resolved in the data directory: the current directory when
+// it holds demo.s3m, otherwise the directory of the executable.
+#pragma once
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// The host path that `dos_name` names (the path it would have when the file does
+// not exist yet: existing components matched by case, the rest as given).
+std::string resolve_path(const char* dos_name);
+
+// fopen of the resolved name. Records "open <name> ok" or "open <name> missing"
+// in the trace, with the name as the program gave it.
+std::FILE* open_file(const char* dos_name, const char* mode);
+
+// For readers that find an opened file unusable: records "open <name> bad".
+void report_bad_file(const char* dos_name);
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// platform/system.h: start-up, shut-down, time and the interrupt flag of the
+// stand-in PC.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// Parses the platform's command-line options (back end, pacing, recording, trace,
+// scripted keys; see --help) and starts the chosen back end. Prints usage and
+// exits for --help, --version and bad options.
+void init(int argc, char** argv);
+
+// Ends the program with `status` after closing everything the platform opened:
+// the audio output, the window, a recording (its file is finished and playable),
+// the trace ("exit <status>"). Never returns.
+[[noreturn]] void exit(int status);
+
+// Milliseconds of show time since init: real time in the window back end, virtual
+// time (advanced only by delays and retrace waits) in the headless and record back
+// ends.
+uint32_t now_ms();
+
+// Waits `ms` milliseconds of show time ("delay <ms>" in the trace).
+void delay_ms(uint32_t ms);
+
+// The CPU's interrupt flag. While interrupts are disabled, key events and the
+// window's events wait; they are delivered when interrupts are enabled again.
+void disable_interrupts();
+void enable_interrupts();
+
+// True when the show runs on the virtual clock (headless or record back end).
+bool virtual_clock();
+
+}  // namespace platform

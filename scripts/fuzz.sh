@@ -1,0 +1,18 @@
+#!/bin/sh
+# Runs every libFuzzer target of a fuzzing build for the given number of seconds,
+# starting from its saved corpus; new inputs go to a scratch corpus, crashes to
+# fuzz/artifacts/.
+set -e
+build=${1:-build-fuzz}
+seconds=${2:-600}
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$root/fuzz/artifacts"
+for target in "$build"/bin/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  scratch="$build/corpus/$name"
+  mkdir -p "$scratch"
+  echo "== $name for ${seconds}s"
+  (cd "$build/bin" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$root/fuzz/artifacts/$name-" "$scratch" "$root/fuzz/corpus/$name")
+done

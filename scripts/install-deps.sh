@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the Debian packages the project needs that this machine lacks.
+# Runs apt-get as root, or through sudo for other users; does nothing when
+# everything is already there.
+set -e
+
+# Building the show and its tools.
+BUILD="cmake ninja-build g++ clang pkg-config libsdl2-dev libxmp-dev libfreetype-dev
+fonts-dejavu-core libpng-dev zlib1g-dev ffmpeg"
+# Tests, benchmarks and fuzzing: independent peers of our readers and writers.
+TEST="libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev lib3ds-dev
+libassimp-dev assimp-testmodels openmpt123 sox libsox-fmt-all xvfb xauth
+libclang-rt-14-dev"
+
+case "$1" in
+  build) WANT="$BUILD" ;;
+  *)     WANT="$BUILD $TEST" ;;
+esac
+
+missing=""
+for p in $WANT; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing="$missing $p" ;;
+  esac
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing missing packages:$missing"
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing
