@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// The directory relative names are resolved in (looked up again at every call,
+// so a program that changes its current directory sees the change).
+std::string data_directory();
+
 // The host path that `dos_name` names (the path it would have when the file does
 // not exist yet: existing components matched by case, the rest as given).
 std::string resolve_path(const char* dos_name);

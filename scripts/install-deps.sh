@@ -6,7 +6,7 @@ set -e
 
 # Building the show and its tools.
 BUILD="cmake ninja-build g++ clang pkg-config libsdl2-dev libxmp-dev libfreetype-dev
-fonts-dejavu-core libpng-dev zlib1g-dev ffmpeg"
+fonts-dejavu-core fonts-urw-base35 libpng-dev zlib1g-dev ffmpeg"
 # Tests, benchmarks and fuzzing: independent peers of our readers and writers.
 TEST="libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev lib3ds-dev
 libassimp-dev assimp-testmodels openmpt123 sox libsox-fmt-all xvfb xauth

@@ -1,0 +1,58 @@
+// gif/gif_load.cpp: gif_load, the decoder on a file of the data directory.
+#include <cstdio>
+#include <vector>
+
+#include "demo/display.h"
+#include "gif/gif.h"
+#include "gif/gif_decode.h"
+#include "platform/files.h"
+
+Palette gif_palette{};
+
+namespace {
+
+// The whole file in one go: the decoder then works from memory.
+bool read_all(std::FILE* file, std::vector<uint8_t>* bytes) {
+    uint8_t chunk[1 << 16];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    return !std::ferror(file);
+}
+
+void program_dac(const Palette& palette) {
+    for (int i = 0; i < 256; ++i)
+        palette_set_entry(uint8_t(i), palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
+}
+
+}  // namespace
+
+int gif_load(const char* name, uint8_t* dest, size_t capacity, int set_palette,
+             int32_t* width, int32_t* height) {
+    std::FILE* file = platform::open_file(name, "rb");
+    if (!file) return 0;
+    std::vector<uint8_t> bytes;
+    const bool read = read_all(file, &bytes);
+    std::fclose(file);
+
+    GifHeader header;
+    if (!read || gif_read_header(bytes.data(), bytes.size(), &header) != gif_ok) {
+        platform::report_bad_file(name);
+        return 0;
+    }
+    gif_palette = header.palette;
+    if (set_palette) program_dac(gif_palette);
+    if (width) *width = header.width;
+    if (height) *height = header.height;
+    if (!dest) return 1;
+
+    switch (gif_decode_pixels(header, bytes.data(), bytes.size(), dest, capacity, nullptr)) {
+    case gif_ok:
+        return 1;
+    case gif_bad_code_size:
+        platform::report_bad_file(name);
+        return 0;
+    default:  // out of memory: the file is not to blame
+        return 0;
+    }
+}

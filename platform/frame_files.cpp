@@ -1,0 +1,56 @@
+#include "platform/frame_files.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "platform/machine.h"
+#include "platform/png_file.h"
+
+namespace platform {
+
+namespace {
+
+class FrameFiles : public machine::Sink {
+public:
+    FrameFiles(std::string dir, int64_t from, int64_t to, bool square)
+        : dir_(std::move(dir)), from_(from), to_(to), square_(square) {}
+
+    void refresh(int64_t index, int64_t time) override {
+        if (time < from_ || time > to_ || failed_) return;
+        capture_picture(picture_);
+        char name[32];
+        std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(index));
+        std::string problem;
+        if (!write_png(dir_ + name, picture_, square_, &problem)) {
+            // One line, not one per refresh: the show goes on without its frames.
+            std::fprintf(stderr, "demo: %s; no more frames are written\n", problem.c_str());
+            failed_ = true;
+        }
+    }
+
+private:
+    std::string dir_;
+    int64_t from_, to_;
+    bool square_;
+    bool failed_ = false;
+    Picture picture_;
+};
+
+}  // namespace
+
+bool start_frame_files(const std::string& dir, uint32_t from_ms, uint32_t to_ms,
+                       bool square_pixels, std::string* problem) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir)) {
+        *problem = "cannot make the frames directory " + dir;
+        return false;
+    }
+    int64_t to = to_ms == UINT32_MAX ? INT64_MAX : int64_t{to_ms} * ns_per_ms;
+    // Never freed: it receives refreshes until the program's very end.
+    machine::add_sink(new FrameFiles(dir, int64_t{from_ms} * ns_per_ms, to, square_pixels));
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,222 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/keyboard_controller.h"
+#include "platform/system.h"
+
+namespace platform::machine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct KeyByte {
+    int64_t at;
+    uint8_t byte;
+};
+
+struct State {
+    std::vector<Sink*> sinks;
+    bool real = false;
+    Clock::time_point start;
+    int64_t now = 0;
+    bool paced = true;
+    int64_t last_refresh = -1;   // the last refresh handed to the sinks
+    bool frame_pending = false;  // a frame copied but not displayed yet
+    std::deque<KeyByte> keys;    // in time order
+    EventPump pump = nullptr;
+    AudioPull pull = nullptr;
+    int64_t audio_frames = 0;    // stereo frames pulled so far
+    int close_requests = 0;
+    bool stopped = false;
+};
+
+State state;
+volatile std::sig_atomic_t signal_requests = 0;
+volatile std::sig_atomic_t signal_requests_seen = 0;
+
+void read_clock() {
+    if (!state.real) return;
+    auto elapsed = Clock::now() - state.start;
+    state.now = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+}
+
+void pull_audio() {
+    if (!state.pull) return;
+    int64_t due = audio_frames_until(state.now) - state.audio_frames;
+    if (due <= 0) return;
+    state.audio_frames += due;
+    state.pull(due);
+}
+
+void hand_out(int64_t k) {
+    state.last_refresh = k;
+    state.frame_pending = false;
+    for (Sink* sink : state.sinks) sink->refresh(k, refresh_time(k));
+}
+
+// Refreshes that started before `t` (or at it, with `inclusive`). The real clock
+// cannot go back for the ones a busy show let pass: only the latest is shown.
+void hand_out_refreshes(int64_t t, bool inclusive) {
+    int64_t end = refresh_after(inclusive ? t : t - 1);  // first one not due
+    if (end - 1 <= state.last_refresh) return;
+    int64_t first = state.real ? end - 1 : state.last_refresh + 1;
+    for (int64_t k = first; k < end; ++k) hand_out(k);
+}
+
+void deliver_due_keys() {
+    while (!state.keys.empty() && state.keys.front().at <= state.now && !state.stopped) {
+        uint8_t byte = state.keys.front().byte;
+        state.keys.pop_front();
+        keyboard::receive(byte);
+    }
+}
+
+void handle_signals() {
+    while (signal_requests_seen != signal_requests && !state.stopped) {
+        signal_requests_seen = signal_requests_seen + 1;
+        request_close();
+    }
+}
+
+// Under the real clock: sleeps towards `t`, waking for the next refresh and at
+// least every few milliseconds for the window's events.
+void sleep_towards(int64_t t) {
+    int64_t wake = std::min({t, refresh_time(state.last_refresh + 1) + 1,
+                             state.now + 4 * ns_per_ms});
+    std::this_thread::sleep_until(state.start + std::chrono::nanoseconds(wake));
+}
+
+}  // namespace
+
+void add_sink(Sink* sink) { state.sinks.push_back(sink); }
+void remove_sinks() { state.sinks.clear(); }
+
+void mode_changed(int mode) {
+    for (Sink* sink : state.sinks) sink->mode_changed(mode);
+}
+
+void use_real_clock() {
+    state.real = true;
+    state.start = Clock::now() - std::chrono::nanoseconds(state.now);
+}
+
+bool is_virtual() { return !state.real; }
+
+int64_t now() {
+    read_clock();
+    return state.now;
+}
+
+void set_paced(bool paced) { state.paced = paced; }
+
+void service() {
+    if (state.stopped) return;
+    read_clock();
+    pull_audio();
+    hand_out_refreshes(state.now, false);
+    if (state.pump) state.pump();
+    handle_signals();
+    deliver_due_keys();
+}
+
+void run_until(int64_t t) {
+    while (!state.stopped) {
+        service();
+        if (state.now >= t) return;
+        if (state.real) {
+            sleep_towards(t);
+            continue;
+        }
+        // Time jumps, stopping where a key byte arrives.
+        int64_t next = t;
+        if (!state.keys.empty()) next = std::min(next, state.keys.front().at);
+        state.now = std::max(next, state.now);
+    }
+}
+
+void frame_copying() {
+    service();
+    if (state.paced && state.frame_pending) {
+        int64_t k = state.last_refresh + 1;
+        run_until(refresh_time(k));
+        // The refresh starting now shows the waiting frame before it is replaced.
+        if (state.frame_pending && state.last_refresh < k) hand_out(k);
+    }
+    state.frame_pending = true;
+}
+
+void flush_refreshes() {
+    read_clock();
+    pull_audio();
+    hand_out_refreshes(state.now, true);
+}
+
+void pull_audio_now() {
+    read_clock();
+    pull_audio();
+}
+
+void schedule_keys(int64_t at, std::vector<uint8_t> bytes) {
+    auto pos = std::upper_bound(state.keys.begin(), state.keys.end(), at,
+                                [](int64_t t, const KeyByte& k) { return t < k.at; });
+    for (uint8_t b : bytes) pos = std::next(state.keys.insert(pos, KeyByte{at, b}));
+}
+
+void request_close() {
+    ++state.close_requests;
+    if (state.close_requests == 1 && keyboard::handler()) {
+        // Escape goes down and comes up: the show's own Escape exit ends it.
+        keyboard::receive(0x01);
+        keyboard::receive(0x81);
+        return;
+    }
+    platform::exit(0);
+}
+
+void request_close_from_signal() {
+    signal_requests = signal_requests + 1;
+    // A show that has not answered two requests is stuck (a recording whose ffmpeg
+    // no longer reads, say): the third ends the program at once.
+    if (signal_requests - signal_requests_seen >= 3) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        std::raise(SIGTERM);
+    }
+}
+
+void set_event_pump(EventPump pump) { state.pump = pump; }
+void set_audio_pull(AudioPull pull) {
+    read_clock();
+    state.pull = pull;
+    state.audio_frames = audio_frames_until(state.now);
+}
+
+void stop() { state.stopped = true; }
+bool stopped() { return state.stopped; }
+
+void reset() {
+    state.sinks.clear();
+    state.keys.clear();
+    std::vector<Sink*>().swap(state.sinks);
+    state.real = false;
+    state.now = 0;
+    state.paced = true;
+    state.last_refresh = -1;
+    state.frame_pending = false;
+    state.pump = nullptr;
+    state.pull = nullptr;
+    state.audio_frames = 0;
+    state.close_requests = 0;
+    state.stopped = false;
+    signal_requests_seen = signal_requests;
+}
+
+}  // namespace platform::machine

@@ -1,0 +1,178 @@
+// Start-up, shut-down and time of the stand-in PC.
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/audio_pcm.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/frame_files.h"
+#include "platform/keyboard_controller.h"
+#include "platform/machine.h"
+#include "platform/recorder.h"
+#include "platform/system.h"
+#include "platform/testing.h"
+#include "platform/trace.h"
+#include "platform/trace_file.h"
+#include "platform/window.h"
+
+namespace platform {
+
+namespace {
+
+// Exit statuses of the start-up itself (the show's own are 0 and 255).
+constexpr int status_startup_failed = 1;
+constexpr int status_bad_options = 2;
+constexpr int status_no_window = 3;
+
+Options headless_defaults() {
+    Options o;
+    o.backend = Backend::headless;
+    return o;
+}
+
+Options current = headless_defaults();
+bool exit_hook_installed = false;
+bool shut_down = false;
+
+// Everything the program opened is closed, in the order that lets each part
+// finish: the last pictures and sound go out, the sound output closes, the
+// recording is finished and waited for, the window closes. Returns the status
+// to end with: a failed recording turns success into failure.
+int shutdown(int status) {
+    if (shut_down) return status;
+    shut_down = true;
+    machine::flush_refreshes();
+    audio::close();
+    machine::stop();
+    bool recorded = finish_recording();
+    close_window();
+    if (SDL_WasInit(0)) SDL_Quit();
+    trace_event("exit %d", status);
+    trace_close();
+    return status == 0 && !recorded ? status_startup_failed : status;
+}
+
+// Also when the program ends by returning from main or through std::exit.
+void shutdown_at_exit(int status, void*) { shutdown(status); }
+
+void on_signal(int) { machine::request_close_from_signal(); }
+
+void install_signals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_signal;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    // A recording whose ffmpeg died reports it at the end instead of killing us.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+const char* program_name(const char* argv0) {
+    const char* slash = std::strrchr(argv0, '/');
+    return slash ? slash + 1 : argv0;
+}
+
+[[noreturn]] void fail(const char* program, const std::string& problem, int status) {
+    std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+    platform::exit(status);
+}
+
+void schedule_scripted_keys(const Options& o) {
+    for (const ScriptedKey& k : o.keys) {
+        int64_t at = int64_t{k.ms} * ns_per_ms;
+        machine::schedule_keys(at, make_bytes(k.key));
+        machine::schedule_keys(at, break_bytes(k.key));
+    }
+}
+
+void start_backend(const char* program, const Options& o) {
+    std::string problem;
+    switch (o.backend) {
+    case Backend::window:
+        if (!open_window(o, &problem)) {
+            fail(program, problem + "; --headless runs without one, --record FILE makes a video",
+                 status_no_window);
+        }
+        machine::use_real_clock();
+        break;
+    case Backend::headless:
+        audio::start_virtual(nullptr);
+        break;
+    case Backend::record:
+        if (!start_recording(o.record_file, o.scale, o.square_pixels, &problem))
+            fail(program, problem, status_startup_failed);
+        break;
+    }
+}
+
+}  // namespace
+
+const Options& options() { return current; }
+
+void reset() {
+    machine::reset();
+    keyboard::reset();
+    vga::reset();
+    audio::reset();
+    trace_close();
+    current = headless_defaults();
+}
+
+void init(int argc, char** argv) {
+    const char* program = program_name(argc > 0 ? argv[0] : "demo");
+    Options o;
+    std::string error;
+    if (!parse_options(argc, argv, &o, &error)) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, error.c_str(), program);
+        std::exit(status_bad_options);
+    }
+    if (o.help) {
+        std::fputs(usage_text(program).c_str(), stdout);
+        std::exit(0);
+    }
+    if (o.version) {
+        std::printf("%s %s\n", program, KELPO_VERSION);
+        std::exit(0);
+    }
+    reset();
+    current = o;
+    shut_down = false;
+    if (!exit_hook_installed) {
+        on_exit(shutdown_at_exit, nullptr);
+        exit_hook_installed = true;
+    }
+    install_signals();
+    std::string problem;
+    if (!o.trace_file.empty() && !trace_open(o.trace_file, &problem))
+        fail(program, problem, status_startup_failed);
+    machine::set_paced(!o.unpaced);
+    if (!o.frames_dir.empty() &&
+        !start_frame_files(o.frames_dir, o.frames_from, o.frames_to, o.square_pixels, &problem))
+        fail(program, problem, status_startup_failed);
+    start_backend(program, o);
+    schedule_scripted_keys(o);
+}
+
+void exit(int status) {
+    std::fflush(stdout);
+    std::exit(shutdown(status));
+}
+
+uint32_t now_ms() { return static_cast<uint32_t>(machine::now() / ns_per_ms); }
+
+void delay_ms(uint32_t ms) {
+    trace_event("delay %u", ms);
+    machine::run_until(machine::now() + int64_t{ms} * ns_per_ms);
+}
+
+bool virtual_clock() { return machine::is_virtual(); }
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// The VGA: video memory, the palette DAC and the retrace, on the machine's time
+// line.
+#include <array>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/machine.h"
+#include "platform/testing.h"
+#include "platform/trace.h"
+#include "platform/vga.h"
+
+namespace vga {
+
+namespace {
+
+// The PC starts in text mode.
+int current_mode = 0x03;
+std::array<uint8_t, video_bytes> memory{};
+std::array<uint8_t, 768> dac{};
+// The next index of an upload of the whole palette in order, so that the trace
+// can name one "palette" however the show's code writes it.
+int upload_next = 0;
+
+}  // namespace
+
+void set_mode(int mode) {
+    platform::machine::service();
+    current_mode = mode;
+    // Setting mode 13h through the BIOS clears video memory.
+    if (mode == 0x13) memory.fill(0);
+    platform::trace_event("mode %x", mode);
+    platform::machine::mode_changed(mode);
+}
+
+int mode() { return current_mode; }
+
+uint8_t* video_memory() { return memory.data(); }
+
+void show_frame(const uint8_t* frame) {
+    platform::machine::frame_copying();
+    std::memcpy(memory.data(), frame, video_bytes);
+    platform::trace_event("show");
+}
+
+void dac_write(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
+    // The DAC keeps six bits of each component.
+    dac[3 * index] = r & 63;
+    dac[3 * index + 1] = g & 63;
+    dac[3 * index + 2] = b & 63;
+    upload_next = index == upload_next ? upload_next + 1 : (index == 0 ? 1 : 0);
+    if (upload_next == 256) {
+        platform::trace_event("palette");
+        upload_next = 0;
+    }
+}
+
+void dac_read(uint8_t index, uint8_t* r, uint8_t* g, uint8_t* b) {
+    *r = dac[3 * index];
+    *g = dac[3 * index + 1];
+    *b = dac[3 * index + 2];
+}
+
+void wait_retrace() {
+    platform::machine::run_until(platform::refresh_time(platform::refresh_after(platform::machine::now())));
+    platform::trace_event("retrace");
+}
+
+void reset() {
+    current_mode = 0x03;
+    memory.fill(0);
+    dac.fill(0);
+    upload_next = 0;
+}
+
+}  // namespace vga

@@ -1,0 +1,175 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/keyboard_controller.h"
+#include "platform/machine.h"
+#include "platform/picture.h"
+#include "platform/png_file.h"
+#include "platform/screen_rect.h"
+#include "platform/window_keys.h"
+
+namespace platform {
+
+namespace {
+
+class Window : public machine::Sink {
+public:
+    Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, const Options& o)
+        : window_(window), renderer_(renderer), texture_(texture), options_(o) {
+        picture_.fill(0);
+        present();
+    }
+
+    ~Window() override {
+        SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+    }
+
+    void refresh(int64_t, int64_t) override {
+        capture_picture(picture_);
+        present();
+    }
+
+    void pump() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e);
+    }
+
+private:
+    void present() {
+        SDL_UpdateTexture(texture_, nullptr, picture_.data(), 3 * vga::width);
+        int w, h;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        ScreenRect r = screen_rect(w, h, options_.square_pixels, options_.integer_scale);
+        SDL_Rect dest{r.x, r.y, r.w, r.h};
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT:
+            machine::request_close();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                present();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            key(e.key);
+            break;
+        }
+    }
+
+    // The window's own keys do their thing and do not reach the show.
+    bool window_key(const SDL_KeyboardEvent& k) {
+        SDL_Scancode code = k.keysym.scancode;
+        bool toggle = code == SDL_SCANCODE_F11 ||
+                      (code == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT));
+        if (toggle || code == SDL_SCANCODE_F12) {
+            if (k.type == SDL_KEYDOWN && !k.repeat) toggle ? toggle_fullscreen() : screenshot();
+            return true;
+        }
+        return false;
+    }
+
+    void key(const SDL_KeyboardEvent& k) {
+        if (window_key(k)) return;
+        ScanKey key;
+        if (!scan_key_of(k.keysym.scancode, &key)) return;
+        // Held keys repeat as make codes, as the keyboard's typematic does.
+        for (uint8_t b : k.type == SDL_KEYDOWN ? make_bytes(key) : break_bytes(key))
+            keyboard::receive(b);
+    }
+
+    void toggle_fullscreen() {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        present();
+    }
+
+    void screenshot() {
+        char stamp[32];
+        std::time_t t = std::time(nullptr);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
+        std::string path;
+        for (int n = 1;; ++n) {
+            path = std::string("kelpo-") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+            if (!std::filesystem::exists(path)) break;
+        }
+        std::string problem;
+        if (write_png(path, picture_, options_.square_pixels, &problem)) {
+            std::fprintf(stderr, "demo: screenshot saved to %s\n",
+                         std::filesystem::absolute(path).c_str());
+        } else {
+            std::fprintf(stderr, "demo: no screenshot: %s\n", problem.c_str());
+        }
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_;
+    Options options_;
+    Picture picture_;
+};
+
+Window* window = nullptr;
+
+void pump_window() { window->pump(); }
+
+}  // namespace
+
+bool open_window(const Options& o, std::string* problem) {
+    // The platform turns SIGINT and SIGTERM into the show's Escape itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *problem = std::string("cannot open a window (") + SDL_GetError() + ")";
+        return false;
+    }
+    int w = 320 * o.scale;
+    int h = (o.square_pixels ? 200 : 240) * o.scale;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* win = SDL_CreateWindow("KELPO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       w, h, flags);
+    SDL_Renderer* renderer = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
+    if (win && !renderer) renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
+                                                        SDL_TEXTUREACCESS_STREAMING, vga::width,
+                                                        vga::height)
+                                    : nullptr;
+    if (!texture) {
+        *problem = std::string("cannot open a window (") + SDL_GetError() + ")";
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (win) SDL_DestroyWindow(win);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    window = new Window(win, renderer, texture, o);
+    machine::add_sink(window);
+    machine::set_event_pump(pump_window);
+    return true;
+}
+
+void close_window() {
+    if (!window) return;
+    machine::set_event_pump(nullptr);
+    machine::remove_sinks();
+    delete window;
+    window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// scene/engine_state.h: the engine's module-level state, shared by its files.
+#pragma once
+#include <cstdint>
+#include "scene/records.h"
+
+struct EngineState {
+  Scene* scene = nullptr;    // the current scene
+  Camera* camera = nullptr;  // the active camera
+  int32_t options = 0;       // EngineOptions bits
+};
+
+extern EngineState engine_state;
+
+inline bool option_set(int32_t option) { return (engine_state.options & option) != 0; }

@@ -1,0 +1,109 @@
+// Loading and saving scenes through the format table: the target scene is the
+// engine's current scene while a reader or writer works on it, and the scene
+// that was current before is current again afterwards.
+#include <cstdio>
+#include <cstring>
+
+#include "scene/scene.h"
+
+namespace {
+
+using FormatOp = int (*)(std::FILE*);
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_tag(const char* extension, const char* tag) {
+    size_t n = std::strlen(tag);
+    if (std::strlen(extension) != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (upper(extension[i]) != tag[i]) return false;
+    return true;
+}
+
+// The operation of the format named by the text after the first "." of the
+// file name; null when no format has that extension or lacks the operation.
+FormatOp choose(const char* name, FormatOp SceneFormat::*op) {
+    const char* dot = std::strchr(name, '.');
+    if (!dot) return nullptr;
+    for (const SceneFormat& format : scene_formats)
+        if (same_tag(dot + 1, format.tag)) return format.*op;
+    return nullptr;
+}
+
+// The scene that is current, to be made current again after a call; with none
+// the target scene stays current.
+struct CurrentScene {
+    Scene* saved = nullptr;
+    CurrentScene() { scene_get_current(&saved); }
+    void restore() const {
+        if (saved) scene_set_current(saved);
+    }
+};
+
+void compute_all_normals(Scene* scene) {
+    for (WorldNode* node = scene->world; node; node = node->next)
+        if (node->type == world_object) scene_compute_normals(static_cast<Object*>(node->record));
+}
+
+int run(FormatOp op, std::FILE* stream, Scene* scene) {
+    scene_set_current(scene);
+    int result = op(stream);
+    std::fclose(stream);
+    return result;
+}
+
+}  // namespace
+
+int scene_load_world(const char* name, Scene* scene) {
+    CurrentScene before;
+    if (!scene) return err_nullptr;
+    FormatOp load = choose(name, &SceneFormat::load_world);
+    if (!load) return err_badformat;
+    *scene = Scene{};
+    std::FILE* stream = std::fopen(name, "rb");
+    if (!stream) return err_nofile;
+    if (int err = run(load, stream, scene)) {
+        before.restore();
+        if (scene->world) scene_free_world(scene);
+        return err;
+    }
+    scene_compute_bounds();
+    if (scene_get_options() & opt_normals) compute_all_normals(scene);
+    before.restore();
+    return err_ok;
+}
+
+int scene_load_motion(const char* name, Scene* scene) {
+    CurrentScene before;
+    if (!scene || !scene->world) return err_notloaded;
+    FormatOp load = choose(name, &SceneFormat::load_motion);
+    if (!load) return err_badformat;
+    std::FILE* stream = std::fopen(name, "rb");
+    if (!stream) return err_nofile;
+    if (int err = run(load, stream, scene)) {
+        before.restore();
+        if (scene->keyframer) scene_free_motion(scene);
+        return err;
+    }
+    scene_set_frame(0.0f);
+    scene_update();
+    before.restore();
+    return err_ok;
+}
+
+int scene_load(const char* name, Scene* scene) {
+    if (int err = scene_load_world(name, scene)) return err;
+    return scene_load_motion(name, scene);
+}
+
+int scene_save(const char* name, Scene* scene) {
+    CurrentScene before;
+    if (!scene || !scene->world) return err_notloaded;
+    FormatOp save = choose(name, &SceneFormat::save);
+    if (!save) return err_badformat;
+    std::FILE* stream = std::fopen(name, "wb");
+    if (!stream) return err_internal;
+    int result = run(save, stream, scene);
+    before.restore();
+    return result;
+}

@@ -1,0 +1,231 @@
+// The keyframer half of the 3DS reader: the frame range and the nodes of the
+// hierarchy, bound by name to the world records they animate.
+#include <cstdlib>
+#include <cstring>
+
+#include "scene/engine.h"
+#include "scene/errors.h"
+#include "scene/io/chunk_walk.h"
+#include "scene/io/reader3ds.h"
+#include "scene/io/record_lookup.h"
+#include "scene/io/track_chunk.h"
+
+namespace io3ds {
+
+namespace {
+
+// Node ids of dummies and of the ambient node are moved out of the way of the
+// world ids of the file's own records.
+constexpr int32_t keyframer_id_base = 1024;
+constexpr uint32_t node_flag_hidden = 0x800;
+
+// What each node chunk makes: its TrackNode type and the kind of world record
+// it animates.
+struct NodeKind {
+    uint16_t chunk;
+    uint32_t node_type;
+    uint32_t world_type;
+};
+
+constexpr NodeKind node_kinds[] = {
+    {0xB001, node_ambient, world_ambient},
+    {0xB002, node_object, world_object},
+    {0xB003, node_camera, world_camera},
+    {0xB004, node_camera_target, world_camera},
+    {0xB005, node_light, world_light},
+    {0xB006, node_light_target, world_light},
+    {0xB007, node_spotlight, world_light},
+};
+
+const NodeKind* node_kind(uint16_t chunk) {
+    for (const NodeKind& k : node_kinds)
+        if (k.chunk == chunk) return &k;
+    return nullptr;
+}
+
+int32_t record_id(uint32_t node_type, const void* record) {
+    switch (node_type) {
+    case node_camera:
+    case node_camera_target: return static_cast<const Camera*>(record)->id;
+    case node_light:
+    case node_spotlight:
+    case node_light_target: return static_cast<const Light*>(record)->id;
+    case node_object: return static_cast<const Object*>(record)->id;
+    case node_ambient: return static_cast<const Ambient*>(record)->id;
+    default: return -1;
+    }
+}
+
+int frames(Walk& w) {
+    uint32_t start, end;
+    if (!w.u32(&start) || !w.u32(&end)) return err_badfile;
+    w.scene->frame_start = static_cast<float>(start);
+    w.scene->frame_end = static_cast<float>(end);
+    return err_ok;
+}
+
+int node_id(Walk& w) {
+    uint16_t id;
+    if (!w.u16(&id)) return err_badfile;
+    w.node_id = id;
+    return err_ok;
+}
+
+// The two records that exist only in the keyframer, appended to the world list.
+int new_ambient(Walk& w, void** out) {
+    auto* ambient = static_cast<Ambient*>(std::calloc(1, sizeof(Ambient)));
+    char* name = scene_strdup("$AMBIENT$");
+    if (!ambient || !name || scene_add_world(world_ambient, ambient) != err_ok) {
+        std::free(ambient);
+        std::free(name);
+        return err_nomem;
+    }
+    ambient->name = name;
+    ambient->id = w.node_id + keyframer_id_base;
+    *out = ambient;
+    return err_ok;
+}
+
+// A dummy gets its name from the instance name chunk that follows.
+int new_dummy(Walk& w, void** out) {
+    auto* dummy = static_cast<Object*>(std::calloc(1, sizeof(Object)));
+    if (!dummy || scene_add_world(world_object, dummy) != err_ok) {
+        std::free(dummy);
+        return err_nomem;
+    }
+    dummy->id = w.node_id + keyframer_id_base;
+    dummy->parent = -1;
+    dummy->flags = object_dummy;
+    *out = dummy;
+    return err_ok;
+}
+
+// The record a node of `kind` named as in the name buffer animates. The special
+// names make records only in the node chunk they belong to; elsewhere they are
+// names like any other.
+int node_record(Walk& w, const NodeKind& kind, void** out) {
+    if (kind.node_type == node_ambient && std::strcmp(w.name, "$AMBIENT$") == 0)
+        return new_ambient(w, out);
+    if (kind.node_type == node_object && std::strcmp(w.name, "$$$DUMMY") == 0)
+        return new_dummy(w, out);
+    *out = find_record(w.scene, w.name, kind.world_type);
+    return *out ? err_ok : err_internal;
+}
+
+// The world id of the record of the parent node: the last node with that id.
+int32_t parent_world_id(Walk& w, int16_t parent) {
+    int32_t id = -1;
+    if (parent == -1) return id;
+    for (TrackNode* node = w.scene->keyframer; node; node = node->next)
+        if (node->id == parent && node->record) id = record_id(node->type, node->record);
+    return id;
+}
+
+void link_to_parent(const NodeKind& kind, void* record, int32_t parent, uint32_t flags) {
+    switch (kind.chunk) {
+    case 0xB002: {
+        auto* object = static_cast<Object*>(record);
+        object->parent = parent;
+        if (flags & node_flag_hidden) object->flags |= object_display_hidden;
+        break;
+    }
+    case 0xB003: static_cast<Camera*>(record)->parent1 = parent; break;
+    case 0xB004: static_cast<Camera*>(record)->parent2 = parent; break;
+    case 0xB005:
+    case 0xB007: static_cast<Light*>(record)->parent1 = parent; break;
+    case 0xB006: static_cast<Light*>(record)->parent2 = parent; break;
+    default: break;
+    }
+}
+
+int node_header(Walk& w) {
+    // Without a node id chunk just before it, a node takes the next number.
+    if (w.last_id != 0xB030) ++w.node_id;
+    const NodeKind* kind = node_kind(w.parent_id);
+    uint32_t flags;
+    int16_t parent;
+    // A header outside a node chunk has no node to describe.
+    if (!kind || !w.read_name() || !w.u32(&flags) || !w.s16(&parent)) return err_badfile;
+    void* record;
+    if (int err = node_record(w, *kind, &record)) return err;
+    link_to_parent(*kind, record, parent_world_id(w, parent), flags);
+    // Instance names and pivots that follow belong to this node's object; in
+    // the other node kinds they have nothing to write into.
+    w.current = kind->node_type == node_object ? record : nullptr;
+    w.current_type = kind->node_type == node_object ? uint32_t{world_object} : 0u;
+    Track** block = scene_alloc_tracks(kind->node_type);
+    if (!block) return err_nomem;
+    if (scene_add_track(static_cast<int32_t>(kind->node_type), w.node_id, parent, block,
+                        record) != err_ok) {
+        std::free(block);
+        return err_nomem;
+    }
+    return err_ok;
+}
+
+int instance_name(Walk& w) {
+    auto* object = static_cast<Object*>(w.current);
+    if (w.current_type != world_object || !w.read_name()) return err_badfile;
+    char* name = scene_strdup(w.name);
+    if (!name) return err_nomem;
+    std::free(object->name);
+    object->name = name;
+    return err_ok;
+}
+
+int pivot(Walk& w) {
+    auto* object = static_cast<Object*>(w.current);
+    Vector p;
+    if (w.current_type != world_object || !w.vector(&p)) return err_badfile;
+    object->pivot = p;
+    for (int i = 0; i < object->num_vertices; ++i) {
+        Vector& pos = object->vertices[i].pos;
+        pos.x -= p.x;
+        pos.y -= p.y;
+        pos.z -= p.z;
+    }
+    return err_ok;
+}
+
+template <int32_t kind>
+int track(Walk& w) {
+    return read_track_chunk(w, kind);
+}
+
+constexpr ChunkEntry keyframer_table[] = {
+    // Containers.
+    {0x4D4D, true, nullptr},
+    {0xB000, true, nullptr},
+    {0xB001, true, nullptr},
+    {0xB002, true, nullptr},
+    {0xB003, true, nullptr},
+    {0xB004, true, nullptr},
+    {0xB005, true, nullptr},
+    {0xB006, true, nullptr},
+    {0xB007, true, nullptr},
+    // Data.
+    {0xB008, false, frames},
+    {0xB030, false, node_id},
+    {0xB010, false, node_header},
+    {0xB011, false, instance_name},
+    {0xB013, false, pivot},
+    {0xB020, false, track<kind_position>},
+    {0xB021, false, track<kind_rotation>},
+    {0xB022, false, track<kind_scale>},
+    {0xB023, false, track<kind_fov>},
+    {0xB024, false, track<kind_roll>},
+    {0xB025, false, track<kind_color>},
+    {0xB026, false, track<kind_morph>},
+    {0xB029, false, track<kind_hide>},
+};
+
+}  // namespace
+
+int load_3ds_motion(std::FILE* stream) {
+    Walk walk;
+    if (scene_get_current(&walk.scene) != err_ok || !walk.scene) return err_notloaded;
+    walk.node_id = -1;
+    return read_3ds(stream, walk, keyframer_table);
+}
+
+}  // namespace io3ds

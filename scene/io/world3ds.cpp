@@ -1,0 +1,420 @@
+// The world half of the 3DS reader: materials, meshes, lights and cameras.
+#include <cstddef>
+#include <cstdlib>
+
+#include "scene/engine.h"
+#include "scene/errors.h"
+#include "scene/io/chunk_walk.h"
+#include "scene/io/reader3ds.h"
+#include "scene/io/record_lookup.h"
+#include "scene/vecmath.h"
+
+namespace io3ds {
+
+namespace {
+
+template <typename T>
+T* current(Walk& w, uint32_t type) {
+    return w.current_type == type ? static_cast<T*>(w.current) : nullptr;
+}
+
+// A new record of `T` named after the name buffer, with the next id, appended to
+// the world list and made the current record. Nothing is left allocated when
+// this fails.
+template <typename T>
+int new_record(Walk& w, uint32_t type, T** out) {
+    T* record = static_cast<T*>(std::calloc(1, sizeof(T)));
+    char* name = scene_strdup(w.name);
+    if (!record || !name || scene_add_world(static_cast<int32_t>(type), record) != err_ok) {
+        std::free(record);
+        std::free(name);
+        return err_nomem;
+    }
+    record->name = name;
+    record->id = w.id_counter++;
+    w.current = record;
+    w.current_type = type;
+    *out = record;
+    return err_ok;
+}
+
+// ---- meshes ---------------------------------------------------------------
+
+int named_object(Walk& w) { return w.read_name() ? err_ok : err_badfile; }
+
+int triangle_mesh(Walk& w) {
+    Object* object;
+    if (int err = new_record(w, world_object, &object)) return err;
+    object->parent = -1;
+    return err_ok;
+}
+
+int vertex_list(Walk& w) {
+    Object* object = current<Object>(w, world_object);
+    uint16_t n;
+    // A second list would leave the faces pointing into the freed first one.
+    if (!object || object->vertices || !w.u16(&n) || w.left() < size_t{n} * 12)
+        return err_badfile;
+    if (n == 0) return err_ok;
+    auto* vertices = static_cast<Vertex*>(std::calloc(n, sizeof(Vertex)));
+    if (!vertices) return err_nomem;
+    for (int i = 0; i < n; ++i) w.vector(&vertices[i].pos);
+    object->vertices = vertices;
+    object->num_vertices = n;
+    return err_ok;
+}
+
+int face_list(Walk& w) {
+    Object* object = current<Object>(w, world_object);
+    uint16_t n;
+    if (!object || object->faces || !w.u16(&n) || w.left() < size_t{n} * 8) return err_badfile;
+    if (n == 0) return err_ok;
+    auto* faces = static_cast<Face*>(std::calloc(n, sizeof(Face)));
+    if (!faces) return err_nomem;
+    for (int i = 0; i < n; ++i, w.pos += 8) {
+        Face& f = faces[i];
+        f.a = w.u16_at(w.pos);
+        f.b = w.u16_at(w.pos + 2);
+        f.c = w.u16_at(w.pos + 4);
+        uint16_t flags = w.u16_at(w.pos + 6);
+        // Indices past the vertex list (or a face list before it) would point
+        // the face outside the vertex array.
+        if (f.a >= object->num_vertices || f.b >= object->num_vertices ||
+            f.c >= object->num_vertices) {
+            std::free(faces);
+            return err_badfile;
+        }
+        f.flags = (flags & 0x8 ? 1 : 0) | (flags & 0x10 ? 2 : 0);
+        f.pa = &object->vertices[f.a];
+        f.pb = &object->vertices[f.b];
+        f.pc = &object->vertices[f.c];
+    }
+    object->faces = faces;
+    object->num_faces = n;
+    return err_ok;
+}
+
+int face_material(Walk& w) {
+    Object* object = current<Object>(w, world_object);
+    uint16_t n;
+    if (!object || !w.read_name() || !w.u16(&n) || w.left() < size_t{n} * 2) return err_badfile;
+    auto* material = static_cast<Material*>(find_record(w.scene, w.name, world_material));
+    if (!material) return err_internal;
+    for (int i = 0; i < n; ++i, w.pos += 2) {
+        uint16_t face = w.u16_at(w.pos);
+        if (face >= object->num_faces) return err_badfile;
+        object->faces[face].material = material->id;
+        object->faces[face].mat = material;
+    }
+    return err_ok;
+}
+
+int mapping(Walk& w) {
+    Object* object = current<Object>(w, world_object);
+    uint16_t n;
+    if (!object || !w.u16(&n) || n > object->num_vertices || w.left() < size_t{n} * 8)
+        return err_badfile;
+    for (int i = 0; i < n; ++i, w.pos += 8) {
+        object->vertices[i].u = w.f32_at(w.pos);
+        object->vertices[i].v = w.f32_at(w.pos + 4);
+    }
+    return err_ok;
+}
+
+// The matrix's axes are the mesh's local axes in world space; the vertices,
+// stored in world space, are brought into the local frame. The axes are
+// taken X, Z, Y after the exchange of y and z, so that the rows stay in the
+// engine's axis order.
+int mesh_matrix(Walk& w) {
+    Object* object = current<Object>(w, world_object);
+    Vector x_axis, y_axis, z_axis, origin;
+    if (!object || !w.vector(&x_axis) || !w.vector(&y_axis) || !w.vector(&z_axis) ||
+        !w.vector(&origin))
+        return err_badfile;
+    Matrix m;
+    mat_identity(&m);
+    const Vector* rows[3] = {&x_axis, &z_axis, &y_axis};
+    for (int r = 0; r < 3; ++r) {
+        m.m[r][0] = rows[r]->x;
+        m.m[r][1] = rows[r]->y;
+        m.m[r][2] = rows[r]->z;
+    }
+    // An axis of length zero leaves the identity in m.
+    mat_invscale(&m, &m);
+    for (int i = 0; i < object->num_vertices; ++i) {
+        Vector& pos = object->vertices[i].pos;
+        Vector local;
+        vec_sub(&pos, &origin, &local);
+        mat_mul_point(&m, &local, &pos);
+    }
+    return err_ok;
+}
+
+// ---- lights and cameras ---------------------------------------------------
+
+int light(Walk& w) {
+    Vector position;
+    if (!w.vector(&position)) return err_badfile;
+    Light* light;
+    if (int err = new_record(w, world_light, &light)) return err;
+    light->parent1 = light->parent2 = -1;
+    light->kind = light_omni;
+    light->position = position;
+    return err_ok;
+}
+
+int spotlight(Walk& w) {
+    Light* light = current<Light>(w, world_light);
+    Vector target;
+    float hotspot, falloff;
+    if (!light || !w.vector(&target) || !w.f32(&hotspot) || !w.f32(&falloff)) return err_badfile;
+    light->target = target;
+    light->hotspot = hotspot;
+    light->falloff = falloff;
+    light->roll = 0;
+    light->kind = light_spot;
+    return err_ok;
+}
+
+struct StandardLens {
+    float lens;  // millimetres
+    float fov;   // degrees
+};
+
+constexpr StandardLens standard_lenses[] = {
+    {15, 115}, {20, 94.28571f}, {24, 84}, {28, 76.36364f}, {35, 63},
+    {50, 46},  {85, 28},        {135, 18}, {200, 12},
+};
+
+float lens_to_fov(float lens) {
+    for (const StandardLens& s : standard_lenses)
+        if (lens == s.lens) return s.fov;
+    return 15 / lens * 160;
+}
+
+int camera(Walk& w) {
+    Vector position, target;
+    float bank, lens;
+    if (!w.vector(&position) || !w.vector(&target) || !w.f32(&bank) || !w.f32(&lens))
+        return err_badfile;
+    Camera* camera;
+    if (int err = new_record(w, world_camera, &camera)) return err;
+    camera->parent1 = camera->parent2 = -1;
+    camera->position = position;
+    camera->target = target;
+    camera->roll = bank;
+    camera->fov = lens_to_fov(lens);
+    return err_ok;
+}
+
+// ---- materials ------------------------------------------------------------
+
+int material(Walk& w) {
+    Material* material = static_cast<Material*>(std::calloc(1, sizeof(Material)));
+    if (!material || scene_add_world(world_material, material) != err_ok) {
+        std::free(material);
+        return err_nomem;
+    }
+    material->id = w.id_counter++;
+    w.current = material;
+    w.current_type = world_material;
+    return err_ok;
+}
+
+int material_name(Walk& w) {
+    Material* material = current<Material>(w, world_material);
+    if (!material || !w.read_name()) return err_badfile;
+    char* name = scene_strdup(w.name);
+    if (!name) return err_nomem;
+    std::free(material->name);
+    material->name = name;
+    return err_ok;
+}
+
+int shading(Walk& w) {
+    Material* material = current<Material>(w, world_material);
+    uint16_t value;
+    if (!material || !w.u16(&value)) return err_badfile;
+    material->shading = value;
+    return err_ok;
+}
+
+template <int32_t flag>
+int material_flag(Walk& w) {
+    Material* material = current<Material>(w, world_material);
+    if (!material) return err_badfile;
+    material->flags |= flag;
+    return err_ok;
+}
+
+// Colour, percentage and map chunks write into a field chosen by the chunk
+// whose sub-chunks are being walked; under any other parent their value is read
+// and dropped.
+struct Target {
+    uint16_t parent;
+    uint32_t type;  // the kind of record the field belongs to
+    size_t offset;
+};
+
+constexpr Target color_targets[] = {
+    {0x4600, world_light, offsetof(Light, color)},
+    {0xA010, world_material, offsetof(Material, ambient)},
+    {0xA020, world_material, offsetof(Material, diffuse)},
+    {0xA030, world_material, offsetof(Material, specular)},
+};
+
+constexpr Target percent_targets[] = {
+    {0xA040, world_material, offsetof(Material, shininess)},
+    {0xA041, world_material, offsetof(Material, shin_strength)},
+    {0xA050, world_material, offsetof(Material, transparency)},
+    {0xA052, world_material, offsetof(Material, trans_falloff)},
+    {0xA053, world_material, offsetof(Material, refblur)},
+    {0xA084, world_material, offsetof(Material, self_illum)},
+};
+
+constexpr Target map_targets[] = {
+    {0xA200, world_material, offsetof(Material, texture)},
+    {0xA230, world_material, offsetof(Material, bump)},
+    {0xA220, world_material, offsetof(Material, reflection)},
+};
+
+// The field for the current parent chunk, or null when the value is dropped;
+// 3 when the parent calls for a record that is not the current one.
+template <typename T, size_t n>
+int resolve(Walk& w, const Target (&targets)[n], T** out) {
+    *out = nullptr;
+    for (const Target& t : targets) {
+        if (t.parent != w.parent_id) continue;
+        if (w.current_type != t.type) return err_badfile;
+        *out = reinterpret_cast<T*>(static_cast<char*>(w.current) + t.offset);
+    }
+    return err_ok;
+}
+
+int color_f(Walk& w) {
+    float r, g, b;
+    if (!w.f32(&r) || !w.f32(&g) || !w.f32(&b)) return err_badfile;
+    Color* color;
+    if (int err = resolve(w, color_targets, &color)) return err;
+    if (color) *color = {r, g, b};
+    return err_ok;
+}
+
+int color_24(Walk& w) {
+    uint8_t r, g, b;
+    if (!w.u8(&r) || !w.u8(&g) || !w.u8(&b)) return err_badfile;
+    Color* color;
+    if (int err = resolve(w, color_targets, &color)) return err;
+    constexpr double scale = 0.00392156862745098;  // 1 / 255
+    if (color)
+        *color = {static_cast<float>(r * scale), static_cast<float>(g * scale),
+                  static_cast<float>(b * scale)};
+    return err_ok;
+}
+
+int percent(Walk& w) {
+    uint16_t value;
+    if (!w.u16(&value)) return err_badfile;
+    float* field;
+    if (int err = resolve(w, percent_targets, &field)) return err;
+    if (field) *field = static_cast<float>(value * 0.01);
+    return err_ok;
+}
+
+int map_filename(Walk& w) {
+    if (!w.read_name()) return err_badfile;
+    MaterialMap* map;
+    if (int err = resolve(w, map_targets, &map)) return err;
+    if (!map) return err_ok;
+    char* name = scene_strdup(w.name);
+    if (!name) return err_nomem;
+    std::free(map->filename);
+    map->filename = name;
+    return err_ok;
+}
+
+int map_tiling(Walk& w) {
+    uint16_t value;
+    if (!w.u16(&value)) return err_badfile;
+    MaterialMap* map;
+    if (int err = resolve(w, map_targets, &map)) return err;
+    if (map) map->flags = value;
+    return err_ok;
+}
+
+template <float MaterialMap::*field>
+int map_value(Walk& w) {
+    float value;
+    if (!w.f32(&value)) return err_badfile;
+    MaterialMap* map;
+    if (int err = resolve(w, map_targets, &map)) return err;
+    if (map) map->*field = value;
+    return err_ok;
+}
+
+constexpr ChunkEntry world_table[] = {
+    // Containers.
+    {0x4D4D, true, nullptr},
+    {0x3D3D, true, nullptr},
+    {0xC23D, true, nullptr},
+    {0x3DAA, true, nullptr},
+    {0x1200, true, nullptr},
+    {0x2100, true, nullptr},
+    {0x4F00, true, nullptr},
+    {0xA010, true, nullptr},
+    {0xA020, true, nullptr},
+    {0xA030, true, nullptr},
+    {0xA040, true, nullptr},
+    {0xA041, true, nullptr},
+    {0xA050, true, nullptr},
+    {0xA052, true, nullptr},
+    {0xA053, true, nullptr},
+    {0xA084, true, nullptr},
+    {0xA200, true, nullptr},
+    {0xA230, true, nullptr},
+    {0xA220, true, nullptr},
+    // Passed over.
+    {0x4111, false, nullptr},
+    {0x4150, false, nullptr},
+    {0x4165, false, nullptr},
+    {0x4170, false, nullptr},
+    {0x7001, false, nullptr},
+    // Data.
+    {0x4000, true, named_object},
+    {0x4100, true, triangle_mesh},
+    {0x4110, false, vertex_list},
+    {0x4120, true, face_list},
+    {0x4130, false, face_material},
+    {0x4140, false, mapping},
+    {0x4160, false, mesh_matrix},
+    {0x4600, true, light},
+    {0x4610, false, spotlight},
+    {0x4700, false, camera},
+    {0xAFFF, true, material},
+    {0xA000, false, material_name},
+    {0xA100, false, shading},
+    {0xA081, false, material_flag<material_twosided>},
+    {0xA08C, false, material_flag<material_soften>},
+    {0xA085, false, material_flag<material_wireframe>},
+    {0xA083, false, material_flag<material_transparency_add>},
+    {0x0010, false, color_f},
+    {0x0011, false, color_24},
+    {0x0030, false, percent},
+    {0xA300, false, map_filename},
+    {0xA351, false, map_tiling},
+    {0xA354, false, map_value<&MaterialMap::u_scale>},
+    {0xA356, false, map_value<&MaterialMap::v_scale>},
+    {0xA358, false, map_value<&MaterialMap::u_offset>},
+    {0xA35A, false, map_value<&MaterialMap::v_offset>},
+    {0xA35C, false, map_value<&MaterialMap::angle>},
+};
+
+}  // namespace
+
+int load_3ds_world(std::FILE* stream) {
+    Walk walk;
+    if (scene_get_current(&walk.scene) != err_ok || !walk.scene) return err_notloaded;
+    return read_3ds(stream, walk, world_table);
+}
+
+}  // namespace io3ds

@@ -1,0 +1,59 @@
+// scene/scene.h: the keyframer scene engine, the one header its users include.
+//
+// Records and ownership: scene/records.h. Everything the two lists of a Scene
+// own (records, names, mesh arrays, map filenames, track blocks, tracks, keys) is
+// released with free() by scene_free_world and scene_free_motion, so it must be
+// allocated with malloc or calloc (scene_strdup and scene_alloc_tracks help).
+// Vector, matrix and quaternion math: scene/vecmath.h, scene/quaternion.h.
+// Engine state, lists and lookup: scene/engine.h. Tracks: scene/tracks.h.
+// Per-frame update: scene/update.h. Result codes: scene/errors.h.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include "scene/engine.h"
+#include "scene/errors.h"
+#include "scene/quaternion.h"
+#include "scene/records.h"
+#include "scene/tracks.h"
+#include "scene/update.h"
+#include "scene/vecmath.h"
+
+// ---- Scene files (library scene_io) ----
+//
+// The format is chosen by the text after the first "." of the file name, without
+// regard to case: "3DS" (read only) or "VRN" (the native format); anything else
+// gives 5. During a call the target scene is the current scene; afterwards the
+// previously current one is current again (when there was one).
+
+// One entry of the format table; an absent operation is null. Each takes a
+// stream opened in binary mode at offset 0 and works on the current scene.
+struct SceneFormat {
+  const char* tag;  // the extension, 3 upper-case letters
+  int (*load_world)(std::FILE* stream);
+  int (*load_motion)(std::FILE* stream);
+  int (*save)(std::FILE* stream);
+};
+
+extern const SceneFormat scene_formats[2];
+
+// Clears the scene, reads its world list, computes bounds (and normals with
+// opt_normals). On failure the world list read so far is freed.
+int scene_load_world(const char* name, Scene* scene);
+// Appends the file's keyframer list to a scene whose world list is loaded, then
+// evaluates it at frame 0. On failure the keyframer list is freed.
+int scene_load_motion(const char* name, Scene* scene);
+// scene_load_world, then scene_load_motion; the first failure ends it.
+int scene_load(const char* name, Scene* scene);
+int scene_save(const char* name, Scene* scene);
+
+// ---- Diagnostic dumps (standard output) ----
+//
+// They only read: not even track cursors change.
+
+void scene_dump_world();      // every world record of the current scene, meshes included
+void scene_dump_keyframer();  // every keyframer node with its tracks' keys
+// One track's part of the keyframer dump; form 0 scalar, 1 vector, 2 colour,
+// 3 rotation, 4 morph, 5 hide. A null track prints nothing.
+void track_dump(Track* track, const char* label, int32_t form);
+// One map's part of the world dump.
+void map_dump(MaterialMap* map, const char* label);

@@ -1,0 +1,18 @@
+// scene/update.h: bringing the current scene to its current frame.
+#pragma once
+#include "scene/records.h"
+
+// Evaluates every track of the keyframer list into the world records, builds the
+// object matrices, applies the hierarchy (opt_hierarchy), updates every camera
+// and, with opt_transform, ends with scene_transform. 9 without a scene, world
+// nodes or keyframer nodes.
+int scene_update();
+
+// The transform pass: every object's box, vertices (tpos: camera space with an
+// active camera, else world space) and, with opt_normals, normals (world space);
+// morphing objects are blended from their partners with opt_morph.
+void scene_transform();
+
+// A camera's world-to-camera matrix and perspective factors from its position,
+// target, fov, roll, width, height and aspect.
+void camera_update(Camera* camera);

@@ -1,0 +1,89 @@
+// The credits scroll over pictures of the test's own, watched at every refresh.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "demo/effects.h"
+#include "demo/show.h"
+#include "platform/vga.h"
+#include "tests/demo/effects_support.h"
+
+namespace {
+
+// Never colour 0, and one up per row (1 to 250, then 1 again): a frame's top row
+// tells which picture row it starts at.
+uint8_t banded(int row) { return static_cast<uint8_t>(row % 250 + 1); }
+
+class CreditsScroll : public ::testing::Test {
+protected:
+    void SetUp() override { reset_show_state(); }
+    DataDirectory data;
+};
+
+TEST_F(CreditsScroll, MovesUpOneRowPerStepDecodingEveryTime) {
+    // Taller than the 1300 rows the scroll ever shows: the rest is cut on decoding.
+    data.write(credits_picture, striped_gif(1400, banded));
+    std::vector<int> top_rows;
+    TraceCapture trace;
+    {
+        RefreshWatcher watcher([&](const uint8_t* video) { top_rows.push_back(video[0]); });
+        credits_scroll();
+        watcher.finish();
+    }
+    const std::vector<std::string> events = trace.lines();
+    EXPECT_EQ(count_events(events, "show"), credits_steps);
+    EXPECT_EQ(count_events(events, std::string("open ") + credits_picture + " ok"), credits_steps);
+    EXPECT_EQ(count_events(events, "palette"), credits_steps);
+    EXPECT_EQ(count_events(events, "delay 5"), credits_steps);
+
+    // The last step shows rows 1100 to 1299.
+    const uint8_t* video = vga::video_memory();
+    for (int row = 0; row < screen_height; ++row)
+        ASSERT_EQ(video[row * screen_width + 319], banded(1100 + row)) << "row " << row;
+    uint8_t r, g, b, want_r, want_g, want_b;
+    vga::dac_read(77, &r, &g, &b);
+    striped_gif_dac(77, &want_r, &want_g, &want_b);
+    EXPECT_EQ(r, want_r);
+    EXPECT_EQ(g, want_g);
+    EXPECT_EQ(b, want_b);
+
+    // Every refresh shows the next row on top: no step is skipped or seen twice.
+    auto first = std::find(top_rows.begin(), top_rows.end(), banded(0));
+    ASSERT_NE(first, top_rows.end());
+    int steps_seen = 0;
+    for (auto it = first + 1; it != top_rows.end(); ++it, ++steps_seen)
+        ASSERT_EQ(*it % 250, (*(it - 1) + 1) % 250) << "refresh " << (it - top_rows.begin());
+    EXPECT_EQ(steps_seen + 1, credits_steps);
+}
+
+TEST_F(CreditsScroll, ShortPictureScrollsIntoColourZero) {
+    // Colour 1 only on row 0.
+    auto rising = [](int row) { return static_cast<uint8_t>(std::min(row + 1, 255)); };
+    data.write(credits_picture, striped_gif(300, rising));
+    int frames_with_picture_on_top = 0;
+    {
+        RefreshWatcher watcher([&](const uint8_t* video) {
+            if (video[0] == 1) ++frames_with_picture_on_top;
+        });
+        credits_scroll();
+        watcher.finish();
+    }
+    EXPECT_EQ(frames_with_picture_on_top, 1);
+    EXPECT_EQ(scroll_buffer[299 * screen_width], 255);
+    EXPECT_EQ(scroll_buffer[300 * screen_width], 0);
+    const uint8_t* video = vga::video_memory();
+    EXPECT_EQ(std::count(video, video + screen_bytes, 0), screen_bytes);
+}
+
+TEST_F(CreditsScroll, MissingPictureScrollsColourZeroForTheWholeLength) {
+    TraceCapture trace;
+    credits_scroll();
+    const std::vector<std::string> events = trace.lines();
+    EXPECT_EQ(count_events(events, "show"), credits_steps);
+    EXPECT_EQ(count_events(events, std::string("open ") + credits_picture + " missing"),
+              credits_steps);
+    const uint8_t* video = vga::video_memory();
+    EXPECT_EQ(std::count(video, video + screen_bytes, 0), screen_bytes);
+}
+
+}  // namespace

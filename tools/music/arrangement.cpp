@@ -1,0 +1,221 @@
+#include "tools/music/arrangement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "tools/music/phrase.h"
+
+namespace song {
+namespace {
+
+constexpr int echo_delay = 3;           // rows: a dotted eighth
+constexpr float echo_share = 0.4f;
+constexpr uint8_t vibrato = 0x42;       // speed 4, depth 2: a gentle singer's vibrato
+constexpr int vibrato_from_length = 6;  // rows; shorter notes stay straight
+constexpr int vibrato_delay = 3;
+constexpr uint8_t crash_volume = 40;
+
+struct HitVolumes {
+    char symbol;
+    int volume;
+};
+constexpr HitVolumes kick_volumes[] = {{'x', 46}, {'X', 54}, {'g', 30}};
+constexpr HitVolumes snare_volumes[] = {{'x', 54}, {'X', 64}, {'g', 22}};
+struct HatHit {
+    char symbol;
+    Instrument instrument;
+    int volume;
+};
+constexpr HatHit hat_hits[] = {{'c', closed_hat, 22}, {'C', closed_hat, 34}, {'o', open_hat, 28}};
+
+class Writer {
+public:
+    Writer(const PatternSpec& spec, s3m::Pattern* pattern, std::string* problem)
+        : spec_(spec), pattern_(*pattern), problem_(problem) {
+        pattern_ = {};
+    }
+
+    bool ok() const { return ok_; }
+
+    bool fail(const std::string& text) {
+        if (ok_ && problem_) *problem_ = text;
+        ok_ = false;
+        return false;
+    }
+
+    // The loudness ramp applied to a volume at `row`.
+    uint8_t scaled(int row, int volume) const {
+        float level = spec_.level_from + (spec_.level_to - spec_.level_from) * row / 63.0f;
+        return static_cast<uint8_t>(std::clamp<long>(std::lround(volume * level), 0, 64));
+    }
+
+    void note(int row, Channel ch, int pitch, Instrument instrument, int volume) {
+        if (pitch < 0 || pitch >= 8 * 12) {
+            fail("note out of range");
+            return;
+        }
+        s3m::Cell& c = cell(row, ch);
+        c.note = s3m::note(pitch / 12, pitch % 12);
+        c.instrument = instrument;
+        c.volume = scaled(row, volume);
+    }
+
+    void cut(int row, Channel ch) { cell(row, ch).note = s3m::note_cut; }
+    void volume(int row, Channel ch, int volume) { cell(row, ch).volume = scaled(row, volume); }
+    void effect(int row, Channel ch, char letter, uint8_t info) {
+        cell(row, ch).command = s3m::command(letter);
+        cell(row, ch).info = info;
+    }
+
+private:
+    s3m::Cell& cell(int row, Channel ch) { return pattern_[row][ch]; }
+
+    const PatternSpec& spec_;
+    s3m::Pattern& pattern_;
+    std::string* problem_;
+    bool ok_ = true;
+};
+
+bool is_bar(const char* steps) { return steps && std::strlen(steps) == steps_per_bar; }
+
+template <typename Table>
+const auto* find_hit(const Table& table, char symbol) {
+    auto it = std::find_if(std::begin(table), std::end(table),
+                           [&](const auto& h) { return h.symbol == symbol; });
+    return it == std::end(table) ? nullptr : &*it;
+}
+
+// Kick and snare lines; a roll rises from soft to full over the bar.
+void write_hits(Writer& w, int bar, const char* steps, Channel ch, Instrument instrument,
+                const HitVolumes (&volumes)[3]) {
+    for (int s = 0; s < steps_per_bar; ++s) {
+        int row = bar * steps_per_bar + s;
+        if (steps[s] == 'r')
+            w.note(row, ch, drum_pitch, instrument, 20 + 44 * s / (steps_per_bar - 1));
+        else if (const HitVolumes* hit = find_hit(volumes, steps[s]))
+            w.note(row, ch, drum_pitch, instrument, hit->volume);
+        else if (steps[s] != '.')
+            w.fail(std::string("unknown drum step '") + steps[s] + "'");
+    }
+}
+
+void write_drums(Writer& w, const PatternSpec& spec) {
+    for (int bar = 0; bar < bars_per_pattern; ++bar) {
+        const DrumBar* d = spec.drums[bar];
+        if (!d) continue;
+        if (!is_bar(d->kick) || !is_bar(d->snare) || !is_bar(d->hat)) {
+            w.fail("drum bar is not 16 steps");
+            return;
+        }
+        write_hits(w, bar, d->kick, ch_kick, kick, kick_volumes);
+        write_hits(w, bar, d->snare, ch_snare, snare, snare_volumes);
+        for (int s = 0; s < steps_per_bar; ++s) {
+            if (const HatHit* hit = find_hit(hat_hits, d->hat[s]))
+                w.note(bar * steps_per_bar + s, ch_hat, drum_pitch, hit->instrument, hit->volume);
+            else if (d->hat[s] != '.')
+                w.fail(std::string("unknown hat step '") + d->hat[s] + "'");
+        }
+    }
+    if (spec.crash) w.note(0, ch_crash, drum_pitch, crash, crash_volume);
+}
+
+void write_bass(Writer& w, const PatternSpec& spec) {
+    if (!spec.bass) return;
+    if (!is_bar(spec.bass)) {
+        w.fail("bass line is not 16 steps");
+        return;
+    }
+    for (int bar = 0; bar < bars_per_pattern; ++bar) {
+        int root = spec.chords[bar].root + 12 * bass_octave_shift;
+        for (int s = 0; s < steps_per_bar; ++s) {
+            int row = bar * steps_per_bar + s;
+            int on_beat = s % 4 == 0 ? 46 : 40;
+            switch (spec.bass[s]) {
+                case 'R': w.note(row, ch_bass, root, bass, on_beat); break;
+                case 'O': w.note(row, ch_bass, root + 12, bass, on_beat); break;
+                case 'F': w.note(row, ch_bass, root + 7, bass, on_beat); break;
+                case '-': w.cut(row, ch_bass); break;
+                case '.': break;
+                default: w.fail(std::string("unknown bass step '") + spec.bass[s] + "'");
+            }
+        }
+    }
+}
+
+// The chord on three channels at every bar; during a ramp the held chord follows
+// the ramp every four rows.
+void write_pad(Writer& w, const PatternSpec& spec) {
+    if (!spec.pad_volume) return;
+    constexpr Channel pads[] = {ch_pad1, ch_pad2, ch_pad3};
+    bool ramp = spec.level_from != spec.level_to;
+    for (int bar = 0; bar < bars_per_pattern; ++bar)
+        for (int i = 0; i < 3; ++i) {
+            int row = bar * steps_per_bar;
+            w.note(row, pads[i], spec.chords[bar].tones[i], pad, spec.pad_volume);
+            for (int r = 4; ramp && r < steps_per_bar; r += 4) w.volume(row + r, pads[i], spec.pad_volume);
+        }
+}
+
+void write_arp(Writer& w, const PatternSpec& spec) {
+    if (!spec.arp) return;
+    size_t length = std::strlen(spec.arp);
+    if (length == 0) {
+        w.fail("empty arpeggio");
+        return;
+    }
+    for (int row = 0; row < s3m::rows_per_pattern; ++row) {
+        const Chord& chord = spec.chords[row / steps_per_bar];
+        int index = spec.arp[row % length] - '0';
+        if (index < 0 || index > 3) {
+            w.fail("arpeggio index out of range");
+            return;
+        }
+        int pitch = index < 3 ? chord.tones[index] + 12 : chord.tones[0] + 24;
+        w.note(row, ch_arp, pitch, pluck, row % 4 == 0 ? 26 : 20);
+    }
+}
+
+void write_melody(Writer& w, const PatternSpec& spec) {
+    if (!spec.melody) return;
+    std::vector<PhraseNote> notes;
+    std::string problem;
+    if (!parse_phrase(spec.melody, &notes, &problem)) {
+        w.fail(problem);
+        return;
+    }
+    if (phrase_rows(notes) != s3m::rows_per_pattern) {
+        w.fail("melody is not 64 rows");
+        return;
+    }
+    int echo_volume = static_cast<int>(spec.melody_volume * echo_share);
+    for (const PhraseNote& n : notes) {
+        int late = n.row + echo_delay;
+        if (n.pitch == rest) {
+            w.cut(n.row, ch_lead);
+            if (late < s3m::rows_per_pattern) w.cut(late, ch_echo);
+            continue;
+        }
+        int pitch = n.pitch + spec.melody_transpose;
+        w.note(n.row, ch_lead, pitch, spec.melody_instrument, spec.melody_volume);
+        if (n.length >= vibrato_from_length)
+            for (int r = n.row + vibrato_delay; r < n.row + n.length; ++r) w.effect(r, ch_lead, 'H', vibrato);
+        if (late < s3m::rows_per_pattern)
+            w.note(late, ch_echo, pitch, spec.melody_instrument, echo_volume);
+    }
+}
+
+}  // namespace
+
+bool build_pattern(const PatternSpec& spec, s3m::Pattern* pattern, std::string* problem) {
+    Writer w(spec, pattern, problem);
+    write_drums(w, spec);
+    write_bass(w, spec);
+    write_pad(w, spec);
+    write_arp(w, spec);
+    write_melody(w, spec);
+    return w.ok();
+}
+
+}  // namespace song
