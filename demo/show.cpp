@@ -10,6 +10,7 @@
 #include "demo/music.h"
 #include "gif/gif.h"
 #include "platform/system.h"
+#include "render/render.h"
 
 ScreenBuffer picture_buffer{};
 ScreenBuffer flash_buffer{};
@@ -89,6 +90,21 @@ void credit_pictures() {
     }
 }
 
+// The truck scene on a black screen: loaded with its cameras and textures, then
+// played forwards with the camera cuts, backwards, and forwards again in slow
+// motion through one camera.
+void truck_scene() {
+    buffer_clear(picture_buffer);
+    screen_show(picture_buffer);
+    setup_demo_scene();
+    pass_mode = 0;
+    play_scene_pass(0, 100);
+    pass_mode = 1;
+    play_scene_pass(100, 30);
+    pass_mode = 2;
+    play_scene_pass(30, 90);
+}
+
 // The flash picture, held for a second, then a black screen.
 void flash_picture() {
     load_with_palette("TEXTURE\\A.GIF", flash_buffer.data(), flash_buffer.size());
@@ -149,7 +165,7 @@ void show_run() {
     start_up();
     logo_pictures();
     credit_pictures();
-    // The truck scene's three passes come here.
+    truck_scene();
     flash_picture();
     tunnel();
     credits();

@@ -33,7 +33,7 @@ enum GifStatus {
 GifStatus gif_read_header(const uint8_t* data, size_t size, GifHeader* header);
 
 // Decodes the LZW image data of a file whose header `header` describes into
-// `dest`, at most `capacity` bytes (the surplus is dropped). Decoding ends at the
+// `dest` (not null), at most `capacity` bytes (the surplus is dropped). Decoding ends at the
 // end code, at the end of the sub-blocks (a zero length) or at the end of the
 // file, whichever comes first; the pixels decoded until then stay in `dest` and the
 // rest of `dest` is not touched. `*pixels` (may be null) receives the count of

@@ -25,20 +25,23 @@ constexpr int reader_slack = 8;  // zero bytes after the data for 8-byte loads
 
 bool code_size_usable(int min_code_size) { return min_code_size >= 2 && min_code_size <= 9; }
 
+// Strings of up to `short_string` pixels are written with one copy of that many
+// bytes (see Output), which reads as many from the string's start.
+constexpr size_t short_string = 16;
+
 // Roots above 255 (code size 9) are written as their low byte, as the pixel
 // buffer holds bytes.
-constexpr std::array<uint8_t, 256> byte_values = [] {
-    std::array<uint8_t, 256> values{};
+constexpr std::array<uint8_t, 256 + short_string> byte_values = [] {
+    std::array<uint8_t, 256 + short_string> values{};
     for (int i = 0; i < 256; ++i) values[i] = uint8_t(i);
     return values;
 }();
 
-// {0, r} for every r. Data that does not start with a clear code decodes as if a
-// lone 0 had come before it (old code 0, first character 0) without being in the
-// picture; the first entry it defines, 0 followed by the first pixel, is the one
-// string that is not in the output and points here.
-constexpr std::array<uint8_t, 512> zero_then = [] {
-    std::array<uint8_t, 512> pairs{};
+// {0, r} for every r: the strings of the first entry when the data does not
+// start with a clear code (see start_without_clear), the one entry whose string
+// is not in the output.
+constexpr std::array<uint8_t, 512 + short_string> zero_then = [] {
+    std::array<uint8_t, 512 + short_string> pairs{};
     for (int r = 0; r < 256; ++r) pairs[2 * r + 1] = uint8_t(r);
     return pairs;
 }();
@@ -61,11 +64,17 @@ class BitReader {
 public:
     BitReader(const uint8_t* data, size_t bytes) : data_(data), end_(uint64_t(bytes) * 8) {}
 
-    bool read(int bits, unsigned* code) {
+    // `mask`: 2^bits - 1.
+    bool peek(int bits, unsigned mask, unsigned* code) const {
         if (end_ - position_ < uint64_t(bits)) return false;
-        uint64_t word = load_le64(data_ + (position_ >> 3));
-        *code = unsigned(word >> (position_ & 7)) & ((1u << bits) - 1);
-        position_ += bits;
+        const uint64_t word = load_le64(data_ + (position_ >> 3));
+        *code = unsigned(word >> (position_ & 7)) & mask;
+        return true;
+    }
+    void skip(int bits) { position_ += uint64_t(bits); }
+    bool read(int bits, unsigned mask, unsigned* code) {
+        if (!peek(bits, mask, code)) return false;
+        skip(bits);
         return true;
     }
 
@@ -91,31 +100,44 @@ size_t join_sub_blocks(const uint8_t* data, size_t size, uint8_t* out) {
     return joined;
 }
 
-// Strings of up to `short_string` pixels are written with one copy of that many
-// bytes, whatever their length: no branch on the length, which varies from code
+// The destination. Short strings are written with one copy of `short_string`
+// bytes whatever their length: no branch on the length, which varies from code
 // to code. Such a copy also writes past the string; the next strings write over
-// that, and the bytes of the buffer that lie past the last string when decoding
-// ends are put back from a saved copy (the guard window), so that the rest of
-// the buffer is left as it was.
-constexpr size_t short_string = 16;
+// that, and the bytes past the last string when decoding ends are put back from
+// a saved copy (the guard window), so that the rest of the buffer is left as it
+// was. Every string a code names starts before the output position, so the wide
+// copy never reads past the buffer.
 constexpr size_t guard_window = 256;
 
 struct ShortString {
     uint8_t bytes[short_string];
 };
 
+// The caller's bytes of [start, start + 256) as they were before any write.
+struct GuardWindow {
+    uint8_t* start;
+    uint8_t bytes[guard_window];
+};
+
+// The output position and the guard's end are kept apart from the saved bytes,
+// so that they can live in registers while pixels are stored.
 class Output {
 public:
-    Output(uint8_t* dest, size_t capacity) : at_(dest), end_(dest + capacity) {
-        guard_start_ = guard_end_ = dest;
+    Output(uint8_t* dest, size_t capacity, GuardWindow* guard)
+        : at_(dest), end_(dest + capacity), guard_end_(dest), guard_(guard) {
+        guard_->start = dest;
         slide_guard();
     }
-    ~Output() { std::memcpy(at_, saved_ + (at_ - guard_start_), size_t(std::max(guard_end_ - at_, 0L))); }
+    // Puts back what the wide copies wrote past the last string.
+    ~Output() {
+        if (at_ < guard_end_)
+            std::memcpy(at_, guard_->bytes + (at_ - guard_->start), size_t(guard_end_ - at_));
+    }
 
     uint8_t* at() const { return at_; }
     void advance(size_t length) { at_ += length; }
 
-    // True when a short string can be written with the wide copy right away.
+    // True when a string can be written with the wide copy right away.
     bool short_fits(size_t length) const {
         return length - 1 < short_string && guard_end_ - at_ >= long(short_string);
     }
@@ -157,88 +179,136 @@ public:
     }
 
 private:
-    // Moves the guard window to start at the output position: the original bytes
-    // from there on, those saved before and the ones not written yet.
+    // Moves the guard window to start at the output position: the originals
+    // saved before for the bytes still ahead, the bytes not written yet as they
+    // are.
     void slide_guard() {
-        const long shift = at_ - guard_start_;
-        const long kept = std::max(guard_end_ - guard_start_ - shift, 0L);
-        std::memmove(saved_, saved_ + shift, size_t(kept));
+        const long kept = std::max(guard_end_ - at_, 0L);
+        if (kept > 0) std::memmove(guard_->bytes, guard_->bytes + (at_ - guard_->start), size_t(kept));
         uint8_t* const new_end = at_ + std::min(long(guard_window), end_ - at_);
-        std::memcpy(saved_ + kept, at_ + kept, size_t(new_end - (at_ + kept)));
-        guard_start_ = at_;
+        std::memcpy(guard_->bytes + kept, at_ + kept, size_t(new_end - (at_ + kept)));
+        guard_->start = at_;
         guard_end_ = new_end;
     }
 
     uint8_t* at_;
     uint8_t* const end_;
-    // Past the output position, bytes that differ from the caller's lie only in
-    // [at_, guard_end_), and saved_ holds the originals of [guard_start_, guard_end_).
-    uint8_t* guard_start_;
+    // Past the output position, bytes that differ from the caller's lie only
+    // before guard_end_, and the guard holds their originals.
     uint8_t* guard_end_;
-    uint8_t saved_[guard_window];
+    GuardWindow* guard_;
 };
 
-// Returns the count of pixels written.
-size_t lzw_decode(CodeTable& table, BitReader& in, int min_code_size, uint8_t* dest,
-                  size_t capacity) {
-    const unsigned clear = 1u << min_code_size, end = clear + 1, first_free = clear + 2;
-    for (unsigned code = 0; code < clear; ++code) {
-        table.start[code] = &byte_values[code & 255];
-        table.length[code] = 1;
-    }
-    std::fill(table.length + clear, table.length + code_count, 0);
+struct Decoder {
+    CodeTable& table;
+    BitReader in;
+    Output out;
+    unsigned clear, end, first_free;
+    int reset_bits;  // m + 1
+    int bits;
+    unsigned mask;  // 2^bits - 1, the highest code of that size
+    unsigned next_free;
+    // The string of the old code: the last one written, up to the output position.
+    const uint8_t* previous;
 
-    int bits = min_code_size + 1;
-    unsigned next_free = first_free;
-    const uint8_t* const seed = zero_then.data();
-    const uint8_t* previous = seed;  // the string of the old code
-    size_t previous_length = 1;
-    Output out(dest, capacity);
+    size_t previous_length() const { return size_t(out.at() - previous); }
+};
 
+// Data that does not start with a clear code decodes as if a lone 0 had come
+// before it (old code 0, first character 0) without being in the picture. The
+// first code is then a root r, giving r, or names the entry being defined, 0
+// followed by its own first pixel: 0 0. Either way that entry is 0 followed by
+// the first pixel. False when decoding is over.
+bool start_without_clear(Decoder& d, unsigned code) {
+    if (code == d.end) return false;
+    const bool root = code < d.clear;
+    const uint8_t first = root ? uint8_t(code) : 0;
+    const size_t length = root ? 1 : 2;
+    if (!d.out.put(&zero_then[2 * first + 2 - length], length)) return false;
+    d.table.start[d.next_free] = &zero_then[2 * first];
+    d.table.length[d.next_free] = 2;
+    ++d.next_free;  // first free + 1 never reaches 2^(m+1)
+    d.previous = d.out.at();
+    d.out.advance(length);
+    return true;
+}
+
+// The clear code: an empty table and m + 1 bits, then the next code that is
+// not a clear code is written as a root. False when decoding is over.
+bool restart(Decoder& d) {
+    std::fill(d.table.length + d.first_free, d.table.length + d.next_free, 0);
+    d.bits = d.reset_bits;
+    d.mask = (1u << d.bits) - 1;
+    d.next_free = d.first_free;
     unsigned code;
-    while (in.read(bits, &code)) {
-        const uint8_t* const string = table.start[code];
-        size_t length = table.length[code];
-        if (out.short_fits(length)) {
-            out.put_short(string);
+    do {
+        if (!d.in.read(d.bits, d.mask, &code)) return false;
+    } while (code == d.clear);
+    if (code == d.end) return false;
+    if (code >= d.first_free) code = 0;  // nothing defined yet: taken as 0
+    if (!d.out.put_pixel(uint8_t(code))) return false;
+    d.previous = d.out.at();
+    d.out.advance(1);
+    return true;
+}
+
+void decode(Decoder& d) {
+    unsigned code;
+    if (d.in.peek(d.bits, d.mask, &code) && code != d.clear) {
+        d.in.skip(d.bits);
+        if (!start_without_clear(d, code)) return;
+    }
+    while (d.in.read(d.bits, d.mask, &code)) {
+        const uint8_t* const string = d.table.start[code];
+        size_t length = d.table.length[code];
+        if (d.out.short_fits(length)) {
+            d.out.put_short(string);
         } else if (length != 0) {
-            if (!out.put(string, length)) break;
-        } else if (code == end) {
-            break;
-        } else if (code == clear) {
-            std::fill(table.length + first_free, table.length + next_free, 0);
-            bits = min_code_size + 1;
-            next_free = first_free;
-            do {
-                if (!in.read(bits, &code)) return size_t(out.at() - dest);
-            } while (code == clear);
-            if (code == end) break;
-            if (code >= first_free) code = 0;  // nothing defined yet: taken as 0
-            if (!out.put_pixel(uint8_t(code))) break;
-            previous = out.at();
-            previous_length = 1;
-            out.advance(1);
+            if (!d.out.put(string, length)) return;
+        } else if (code == d.end) {
+            return;
+        } else if (code == d.clear) {
+            if (!restart(d)) return;
             continue;
         } else {
             // The code being defined right now is the old string followed by its
             // own first pixel. Damaged data may name a code beyond it; it decodes
             // the same way and stands for the same new entry, so that every entry
             // is made of entries defined before it.
-            if (!out.put_previous_and_first(previous, previous_length)) break;
-            length = previous_length + 1;
+            length = d.previous_length() + 1;
+            if (!d.out.put_previous_and_first(d.previous, length - 1)) return;
         }
-        // When the table is full nothing is added until the next clear code.
-        if (next_free < code_count) {
-            table.start[next_free] = previous == seed ? &zero_then[2 * out.at()[0]] : previous;
-            table.length[next_free] = uint16_t(previous_length + 1);
-            ++next_free;
-            if (next_free == 1u << bits && bits < max_code_bits) ++bits;
+        // When the table is full (4096 codes at 12 bits) nothing is added until
+        // the next clear code.
+        if (d.next_free <= d.mask) {
+            d.table.start[d.next_free] = d.previous;
+            d.table.length[d.next_free] = uint16_t(d.previous_length() + 1);
+            if (++d.next_free > d.mask && d.bits < max_code_bits) {
+                ++d.bits;
+                d.mask = d.mask * 2 + 1;
+            }
         }
-        previous = out.at();
-        previous_length = length;
-        out.advance(length);
+        d.previous = d.out.at();
+        d.out.advance(length);
     }
-    return size_t(out.at() - dest);
+}
+
+// Returns the count of pixels written.
+size_t lzw_decode(CodeTable& table, const uint8_t* data, size_t data_bytes, int min_code_size,
+                  uint8_t* dest, size_t capacity) {
+    const unsigned clear = 1u << min_code_size;
+    for (unsigned code = 0; code < clear; ++code) {
+        table.start[code] = &byte_values[code & 255];
+        table.length[code] = 1;
+    }
+    std::fill(table.length + clear, table.length + code_count, 0);
+
+    GuardWindow guard;
+    Decoder d{table, BitReader(data, data_bytes), Output(dest, capacity, &guard), clear,
+              clear + 1, clear + 2, min_code_size + 1, min_code_size + 1,
+              (2u << min_code_size) - 1, clear + 2, nullptr};
+    decode(d);
+    return size_t(d.out.at() - dest);
 }
 
 }  // namespace
@@ -256,8 +326,8 @@ GifStatus gif_decode_pixels(const GifHeader& header, const uint8_t* data, size_t
     const size_t joined_size = join_sub_blocks(blocks, blocks_size, joined.get());
     std::memset(joined.get() + joined_size, 0, reader_slack);
 
-    BitReader in(joined.get(), joined_size);
-    const size_t written = lzw_decode(*table, in, header.min_code_size, dest, capacity);
+    const size_t written =
+        lzw_decode(*table, joined.get(), joined_size, header.min_code_size, dest, capacity);
     if (pixels) *pixels = written;
     return gif_ok;
 }

@@ -18,11 +18,11 @@ public:
 
     void refresh(int64_t index, int64_t time) override {
         if (time < from_ || time > to_ || failed_) return;
-        capture_picture(picture_);
+        capture_screen(screen_);
         char name[32];
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(index));
         std::string problem;
-        if (!write_png(dir_ + name, picture_, square_, &problem)) {
+        if (!write_png(dir_ + name, screen_, square_, &problem)) {
             // One line, not one per refresh: the show goes on without its frames.
             std::fprintf(stderr, "demo: %s; no more frames are written\n", problem.c_str());
             failed_ = true;
@@ -34,7 +34,7 @@ private:
     int64_t from_, to_;
     bool square_;
     bool failed_ = false;
-    Picture picture_;
+    Screen screen_;
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// platform/picture.h: what the display shows at this moment, as true colour.
+// platform/picture.h: what the display shows at this moment.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -6,6 +6,13 @@
 #include "platform/vga.h"
 
 namespace platform {
+
+// The display's contents: 320 x 200 palette indices and the 256 colours they
+// stand for, as 8-bit red, green, blue.
+struct Screen {
+    std::array<uint8_t, vga::video_bytes> pixels;
+    std::array<uint8_t, 768> colours;
+};
 
 // 320 x 200 pixels of red, green, blue bytes, row-major.
 using Picture = std::array<uint8_t, vga::video_bytes * 3>;
@@ -15,6 +22,8 @@ constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v << 2) 
 
 // Video memory seen through the DAC in mode 13h; black in text mode, whose
 // characters the stand-in does not draw (the show's text goes to the terminal).
-void capture_picture(Picture& out);
+void capture_screen(Screen& out);
+
+void to_picture(const Screen& screen, Picture& out);
 
 }  // namespace platform

@@ -6,10 +6,10 @@
 
 namespace platform {
 
-// Writes the 320 x 200 picture to `path`, marked with the pixel shape of the
-// display (4:3 unless `square_pixels`) for viewers that honour it. False with
-// `problem` when the file cannot be written.
-bool write_png(const std::string& path, const Picture& picture, bool square_pixels,
+// Writes the screen to `path` as a 320 x 200 picture with its 256 colours,
+// marked with the pixel shape of the display (4:3 unless `square_pixels`) for
+// viewers that honour it. False with `problem` when the file cannot be written.
+bool write_png(const std::string& path, const Screen& screen, bool square_pixels,
                std::string* problem);
 
 }  // namespace platform

@@ -102,7 +102,8 @@ public:
           progress_(::isatty(2)) {}
 
     void refresh(int64_t, int64_t time) override {
-        capture_picture(picture_);
+        capture_screen(screen_);
+        to_picture(screen_, picture_);
         video_.push(picture_.data(), picture_.size());
         shown_until_ = time + refresh_time(1);
         show_progress();
@@ -162,6 +163,7 @@ private:
     pid_t child_;
     PipeWriter video_;
     PipeWriter audio_;
+    Screen screen_;
     Picture picture_;
     int64_t shown_until_ = 0;
     bool progress_;

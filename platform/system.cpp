@@ -118,6 +118,7 @@ void start_backend(const char* program, const Options& o) {
 const Options& options() { return current; }
 
 void reset() {
+    close_window();
     machine::reset();
     keyboard::reset();
     vga::reset();

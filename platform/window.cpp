@@ -21,7 +21,8 @@ class Window : public machine::Sink {
 public:
     Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, const Options& o)
         : window_(window), renderer_(renderer), texture_(texture), options_(o) {
-        picture_.fill(0);
+        screen_.pixels.fill(0);
+        screen_.colours.fill(0);
         present();
     }
 
@@ -32,7 +33,7 @@ public:
     }
 
     void refresh(int64_t, int64_t) override {
-        capture_picture(picture_);
+        capture_screen(screen_);
         present();
     }
 
@@ -43,6 +44,7 @@ public:
 
 private:
     void present() {
+        to_picture(screen_, picture_);
         SDL_UpdateTexture(texture_, nullptr, picture_.data(), 3 * vga::width);
         int w, h;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -108,7 +110,7 @@ private:
             if (!std::filesystem::exists(path)) break;
         }
         std::string problem;
-        if (write_png(path, picture_, options_.square_pixels, &problem)) {
+        if (write_png(path, screen_, options_.square_pixels, &problem)) {
             std::fprintf(stderr, "demo: screenshot saved to %s\n",
                          std::filesystem::absolute(path).c_str());
         } else {
@@ -120,6 +122,7 @@ private:
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
     Options options_;
+    Screen screen_;  // what is displayed
     Picture picture_;
 };
 

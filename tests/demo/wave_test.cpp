@@ -1,7 +1,9 @@
 // The waving fade of the credit pictures, watched at every display refresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "demo/effects.h"
 #include "platform/vga.h"
@@ -32,7 +34,7 @@ std::vector<int> last_frame_shifts(int divisor) {
         shifts.clear();
         for (int x = 1; x < screen_width; ++x) {
             a = (a + 1) % 360;
-            w += static_cast<float>(std::sin(a * M_PI / 180.0)) / static_cast<float>(divisor);
+            w += static_cast<float>(std::sin(a * std::numbers::pi / 180.0)) / static_cast<float>(divisor);
             shifts.push_back(static_cast<int>(std::trunc(w)));
         }
     }
@@ -132,7 +134,10 @@ TEST_P(WaveFadeSteps, SixtyFourFramesEachWithRetraceUploadAndDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, WaveFadeSteps,
-                         ::testing::Values(DelayCase{30, 64}, DelayCase{0, 0}));
+                         ::testing::Values(DelayCase{30, 64}, DelayCase{0, 0}),
+                         [](const ::testing::TestParamInfo<DelayCase>& info) {
+                             return "Delay" + std::to_string(info.param.delay_ms) + "ms";
+                         });
 
 TEST_F(WaveFade, ZeroDivisorDrawsNothingAndStillFades) {
     // The infinite shifts of a zero divisor move every column off the screen.

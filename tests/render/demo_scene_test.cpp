@@ -51,22 +51,25 @@ TEST_F(DemoCameras, RolliStandsInForAMissingCamera01) {
     struct Case {
         std::vector<const char*> names;
         const char* active;
+        std::string fitted;  // the first letter of each name that is set up
     };
     const Case cases[] = {
-        {{"rolli"}, "rolli"},
-        {{"rolli", "Camera02", "Camera03"}, "Camera03"},
-        {{"Camera04", "rolli", "Camera02"}, "Camera04"},
-        {{"rolli", "Camera01"}, "Camera01"},
+        {{"rolli"}, "rolli", "r"},
+        {{"rolli", "Camera02", "Camera03"}, "Camera03", "rCC"},
+        {{"Camera04", "rolli", "Camera02"}, "Camera04", "CrC"},
+        {{"rolli", "Camera01"}, "Camera01", "-C"},
     };
     for (const Case& c : cases) {
         scene_free_world(scene);
+        std::string fitted_names;
         std::vector<Camera*> cameras;
         for (const char* name : c.names) cameras.push_back(add_camera(name));
         EXPECT_TRUE(prepare_demo_cameras());
         ASSERT_NE(active_camera, nullptr);
         EXPECT_STREQ(active_camera->name, c.active);
         EXPECT_EQ(engine_camera(), active_camera);
-        for (Camera* camera : cameras) EXPECT_TRUE(fitted(camera)) << camera->name;
+        for (Camera* camera : cameras) fitted_names += fitted(camera) ? camera->name[0] : '-';
+        EXPECT_EQ(fitted_names, c.fitted) << c.active;
     }
 }
 
@@ -100,6 +103,76 @@ TEST_F(DemoCameras, ACutKeepsTheCameraWhenTheNameIsMissing) {
     EXPECT_EQ(engine_camera(), third);
     EXPECT_TRUE(select_camera("Camera01"));
     EXPECT_EQ(engine_camera(), first);
+}
+
+}  // namespace
+
+namespace {
+
+// The show's own scene, textures and pictures, from the build's data directory
+// (the tests' working directory).
+class ShowScene : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ::testing::internal::CaptureStdout();
+        free_demo_scene();
+        ::testing::internal::GetCapturedStdout();
+        scene_init(0);
+        active_camera = nullptr;
+        clear_texture_slots();
+    }
+};
+
+TEST_F(ShowScene, EveryObjectGetsTheSlotOfItsNameAndCamera01IsActive) {
+    ::testing::internal::CaptureStdout();
+    setup_demo_scene();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(demo_scene, nullptr);
+    int objects = 0, hidden = 0;
+    for (WorldNode* node = demo_scene->world; node != nullptr; node = node->next) {
+        if (node->type != world_object) continue;
+        const Object* object = static_cast<const Object*>(node->record);
+        EXPECT_EQ(texture_slot(object), texture_slot_for_name(object->name)) << object->name;
+        ++objects;
+        hidden += (object->flags & (object_hidden | object_display_hidden)) != 0;
+    }
+    EXPECT_GT(objects, 0);
+    ASSERT_NE(active_camera, nullptr);
+    EXPECT_STREQ(active_camera->name, "Camera01");
+    EXPECT_TRUE(demo_cameras_ready);
+    for (const Texture& texture : texture_bank)
+        EXPECT_TRUE(std::any_of(texture.begin(), texture.end(), [](uint8_t t) { return t != 0; }));
+}
+
+TEST_F(ShowScene, AFileThatFailsToLoadIsReportedAndTheSetUpGoesOn) {
+    ::testing::internal::CaptureStdout();
+    load_demo_scene("NOWHERE.3DS");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    // The keyframer load is attempted all the same; what it says is the engine's
+    // business, the form of the line is ours.
+    const std::string world_line = std::string("error(after):") + scene_error_text(err_nofile) + "\n";
+    const std::string camera_line =
+        "NOWHERE.3DS has no camera \"Camera01\" or \"rolli\": the 3D part shows only its "
+        "background\n";
+    ASSERT_GT(out.size(), world_line.size() + camera_line.size());
+    EXPECT_EQ(out.substr(0, world_line.size()), world_line);
+    const std::string motion_line =
+        out.substr(world_line.size(), out.size() - world_line.size() - camera_line.size());
+    EXPECT_EQ(motion_line.rfind("error(after): ", 0), 0u) << motion_line;
+    EXPECT_EQ(std::count(motion_line.begin(), motion_line.end(), '\n'), 1) << motion_line;
+    EXPECT_EQ(out.substr(out.size() - camera_line.size()), camera_line);
+    EXPECT_EQ(active_camera, nullptr);
+    EXPECT_FALSE(demo_cameras_ready);
+}
+
+TEST_F(ShowScene, FreeingSaysWhatItDoes) {
+    load_demo_scene("1.3ds");
+    ASSERT_NE(demo_scene->world, nullptr);
+    ::testing::internal::CaptureStdout();
+    free_demo_scene();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "freeing world\nfreeing motion\nOK!\n");
+    EXPECT_EQ(demo_scene->world, nullptr);
+    EXPECT_EQ(demo_scene->keyframer, nullptr);
 }
 
 }  // namespace

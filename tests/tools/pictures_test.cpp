@@ -152,19 +152,19 @@ TEST_F(Pictures, TunnelColourOnlyInTheHoles) {
     // point. A stray pixel of colour 135 elsewhere would be a second area.
     ASSERT_EQ(mask.at(160, 100), kHole);
     std::vector<bool> seen(64000, false);
-    std::vector<int> todo{100 * 320 + 160};
+    std::vector<int> frontier{100 * 320 + 160};
     seen[100 * 320 + 160] = true;
     size_t reached = 0;
-    while (!todo.empty()) {
-        int p = todo.back();
-        todo.pop_back();
+    while (!frontier.empty()) {
+        int p = frontier.back();
+        frontier.pop_back();
         ++reached;
         int x = p % 320, y = p / 320;
         for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
             int nx = x + dx, ny = y + dy;
             if (nx < 0 || ny < 0 || nx >= 320 || ny >= 200) continue;
             int q = ny * 320 + nx;
-            if (!seen[q] && mask.pixels[q] == kHole) seen[q] = true, todo.push_back(q);
+            if (!seen[q] && mask.pixels[q] == kHole) seen[q] = true, frontier.push_back(q);
         }
     }
     size_t holes = std::count(mask.pixels.begin(), mask.pixels.end(), kHole);

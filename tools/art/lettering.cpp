@@ -1,5 +1,6 @@
 #include "tools/art/lettering.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/art/mask.h"
@@ -32,7 +33,9 @@ Relief bevel_relief(const Mask& shape, float width, float light_x, float light_y
             float nn = std::sqrt(nx * nx + ny * ny + nz * nz);
             nx /= nn, ny /= nn, nz /= nn;
             float lit = nx * lx + ny * ly + nz * lz;
-            r.diffuse.at(x, y) = (lit - lz) / (1.0f - lz);
+            // Scaled so that a slope facing the light is fully lit; a light
+            // from straight ahead lights every slope alike, and none more.
+            r.diffuse.at(x, y) = (lit - lz) / std::max(1e-3f, 1.0f - lz);
             // Half-vector glint for a viewer straight in front.
             float hx = lx, hy = ly, hz = lz + 1.0f;
             float hn = std::sqrt(hx * hx + hy * hy + hz * hz);

@@ -181,22 +181,24 @@ Indexed quantise_ordered(const Image& img, Matcher& m, float strength) {
 // does not drift into diagonal streaks.
 Indexed quantise_diffuse(const Image& img, const VgaPalette& p, Matcher& m, float strength) {
     Indexed out{img.width, img.height, std::vector<uint8_t>(img.px.size())};
+    // Error rows with a spare cell at each end, so that the neighbours of the
+    // first and last pixel need no test.
     std::vector<Rgb> cur(static_cast<size_t>(img.width) + 2), next(cur.size());
+    auto cell = [](std::vector<Rgb>& row, int x) -> Rgb& { return row[static_cast<size_t>(x + 1)]; };
     for (int y = 0; y < img.height; ++y) {
         std::fill(next.begin(), next.end(), Rgb{});
         bool rtl = (y & 1) != 0;
+        int dir = rtl ? -1 : 1;
         for (int i = 0; i < img.width; ++i) {
             int x = rtl ? img.width - 1 - i : i;
-            int dir = rtl ? -1 : 1;
-            size_t k = static_cast<size_t>(x) + 1;
-            Rgb want = clamp01(img.at(x, y) + cur[k]);
+            Rgb want = clamp01(img.at(x, y) + cell(cur, x));
             uint8_t idx = m.nearest(want);
             out.at(x, y) = idx;
             Rgb err = (want - to_rgb(p.entry[idx])) * strength;
-            cur[k + static_cast<size_t>(dir)] = cur[k + static_cast<size_t>(dir)] + err * (7.0f / 16);
-            next[k - static_cast<size_t>(dir)] = next[k - static_cast<size_t>(dir)] + err * (3.0f / 16);
-            next[k] = next[k] + err * (5.0f / 16);
-            next[k + static_cast<size_t>(dir)] = next[k + static_cast<size_t>(dir)] + err * (1.0f / 16);
+            cell(cur, x + dir) = cell(cur, x + dir) + err * (7.0f / 16);
+            cell(next, x - dir) = cell(next, x - dir) + err * (3.0f / 16);
+            cell(next, x) = cell(next, x) + err * (5.0f / 16);
+            cell(next, x + dir) = cell(next, x + dir) + err * (1.0f / 16);
         }
         std::swap(cur, next);
     }

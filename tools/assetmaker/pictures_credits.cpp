@@ -5,6 +5,7 @@
 // bottom, and everything that matters keeps clear of the edges. Horizontal
 // copper bars show the wave off as it bends them.
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "tools/assetmaker/asset.h"
@@ -18,13 +19,12 @@ constexpr int kW = 320, kH = 200;
 
 struct Card {
     const char* role;
-    art::Rgb deep, mid;       // background: edges and centre band
+    art::Rgb mid;             // background's centre band; black at the edges
     art::Rgb bar;             // copper bars
     art::Rgb glow;            // behind the lettering
     art::Gradient role_face;  // the role's letters
     art::Gradient name_face;  // the group's name
-    const char* const* listing;  // dim lines of the craft behind everything
-    int listing_lines;
+    std::span<const char* const> listing;  // dim lines of the craft behind it all, in two columns
     art::Rgb listing_colour;
 };
 
@@ -58,30 +58,31 @@ constexpr const char* kMusicLines[] = {
 };
 
 const Card kCards[] = {
-    {"CODE", rgb8(0, 0, 0), rgb8(8, 20, 60), rgb8(40, 140, 255), rgb8(20, 90, 200),
+    {"CODE", rgb8(8, 20, 60), rgb8(40, 140, 255), rgb8(20, 90, 200),
      pictures::chrome(),
      {{0, rgb8(220, 255, 255)}, {0.5f, rgb8(80, 210, 255)}, {1, rgb8(20, 90, 200)}},
-     kCodeLines, 20, rgb8(20, 60, 120)},
-    {"GRAPHICS", rgb8(0, 0, 0), rgb8(40, 8, 56), rgb8(230, 60, 220), rgb8(150, 30, 170),
+     kCodeLines, rgb8(20, 60, 120)},
+    {"GRAPHICS", rgb8(40, 8, 56), rgb8(230, 60, 220), rgb8(150, 30, 170),
      {{0, rgb8(255, 255, 210)}, {0.3f, rgb8(255, 200, 60)}, {0.49f, rgb8(250, 90, 30)},
       {0.51f, rgb8(150, 20, 90)}, {0.8f, rgb8(240, 80, 200)}, {1, rgb8(255, 200, 255)}},
      {{0, rgb8(255, 230, 255)}, {0.5f, rgb8(255, 120, 230)}, {1, rgb8(150, 30, 170)}},
-     kPixelLines, 20, rgb8(90, 30, 100)},
-    {"MUSIC", rgb8(0, 0, 0), rgb8(56, 14, 4), rgb8(255, 120, 20), rgb8(200, 70, 0),
+     kPixelLines, rgb8(90, 30, 100)},
+    {"MUSIC", rgb8(56, 14, 4), rgb8(255, 120, 20), rgb8(200, 70, 0),
      pictures::gold(),
      {{0, rgb8(255, 250, 220)}, {0.5f, rgb8(255, 170, 60)}, {1, rgb8(200, 70, 0)}},
-     kMusicLines, 20, rgb8(110, 40, 10)},
+     kMusicLines, rgb8(110, 40, 10)},
 };
 
 void background(art::Image& img, const Card& c) {
-    art::fill_vertical(img, {{0.0f, c.deep}, {0.2f, c.deep}, {0.5f, c.mid}, {0.8f, c.deep}, {1.0f, c.deep}},
-                       0, kH);
+    const art::Rgb black{};
+    art::fill_vertical(img, {{0.0f, black}, {0.2f, black}, {0.5f, c.mid}, {0.8f, black}, {1.0f, black}}, 0, kH);
     art::Mask listing(kW, kH);
     art::TextStyle mono{art::Face::mono, 9, 1.0f, 0.0f, 0.0f};
-    for (int i = 0; i < c.listing_lines; ++i) {
-        int column = i % 2;
-        art::draw_text(listing, c.listing[i / 2 + column * 10], mono, 16.0f + column * 156.0f,
-                       22.0f + (i / 2) * 17.0f);
+    const size_t rows = c.listing.size() / 2;
+    for (size_t i = 0; i < c.listing.size(); ++i) {
+        size_t column = i / rows, row = i % rows;
+        art::draw_text(listing, c.listing[i], mono, 16.0f + static_cast<float>(column) * 156.0f,
+                       22.0f + static_cast<float>(row) * 17.0f);
     }
     // The listing shows most in the centre band and dies out towards the edges.
     for (int y = 0; y < kH; ++y) {

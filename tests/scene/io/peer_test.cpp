@@ -14,6 +14,7 @@
 #include <lib3ds/node.h>
 #include <lib3ds/camera.h>
 #include <lib3ds/light.h>
+#include <lib3ds/matrix.h>
 
 #include <algorithm>
 #include <cmath>
@@ -162,42 +163,64 @@ void expect_rotation(const Track* ours, const Lib3dsQuatTrack& theirs) {
 
 // ---- the fixture ----------------------------------------------------------
 
+// A face material group chunk with an empty name: its id, its length, a NUL,
+// a count n and n face numbers, the length adding up.
+bool has_unnamed_group(const std::vector<uint8_t>& b) {
+    for (size_t i = 0; i + 9 <= b.size(); ++i) {
+        if (b[i] != 0x30 || b[i + 1] != 0x41 || b[i + 6] != 0) continue;
+        uint32_t length = b[i + 2] | b[i + 3] << 8 | b[i + 4] << 16 | static_cast<uint32_t>(b[i + 5]) << 24;
+        uint32_t n = b[i + 7] | b[i + 8] << 8;
+        if (length == 9 + 2 * n) return true;
+    }
+    return false;
+}
+
+using Lib3ds = std::unique_ptr<Lib3dsFile, decltype(&lib3ds_file_free)>;
+
+// The file read by ours twice (the world alone, with the names and vertices as
+// the file has them; and the whole scene, with pivots and keyframer), by
+// lib3ds and by assimp.
 class PeerTest : public testing::TestWithParam<Source> {
 protected:
     void SetUp() override {
         const Source& s = GetParam();
-        path_ = s.path.empty() ? write_temp(test_name({GetParam(), 0}) + ".3ds", s.make())
-                               : s.path;
+        std::string name = test_name({GetParam(), 0}) + ".3ds";
+        path_ = s.path.empty() ? write_temp(name, s.make()) : s.path;
+        // Our dispatch takes the extension from the first "." of the name, and
+        // real files have dots in their names and paths: ours reads them
+        // through a link of a plain name.
+        std::string ours = path_;
+        if (!s.path.empty()) {
+            ours = (temp_dir() / name).string();
+            std::error_code ec;
+            fs::remove(ours, ec);
+            fs::create_symlink(fs::canonical(path_), ours);
+        }
+        file_.reset(lib3ds_file_load(path_.c_str()));
+        ASSERT_NE(file_, nullptr);
+        assimp_ = importer_.ReadFile(path_, 0);
+        ASSERT_NE(assimp_, nullptr) << importer_.GetErrorString();
         scene_init(0);
-        ASSERT_EQ(scene_load(path_.c_str(), ours_.scene), 0);
-        scene_set_current(ours_.scene);
+        world_code_ = scene_load_world(ours.c_str(), world_.scene);
+        code_ = scene_load(ours.c_str(), full_.scene);
+        scene_set_current(full_.scene);
     }
     void TearDown() override { scene_done(); }
 
-    const char* name_of(const TrackNode* node) const {
-        switch (node->type) {
-        case node_object: return static_cast<Object*>(node->record)->name;
-        case node_camera:
-        case node_camera_target: return static_cast<Camera*>(node->record)->name;
-        case node_ambient: return static_cast<Ambient*>(node->record)->name;
-        default: return static_cast<Light*>(node->record)->name;
-        }
-    }
-
-    std::string path_;
-    OwnedScene ours_;
-};
-
-using Lib3ds = std::unique_ptr<Lib3dsFile, decltype(&lib3ds_file_free)>;
-
-// ---- lib3ds ---------------------------------------------------------------
-
-class Lib3dsPeer : public PeerTest {
-protected:
-    void SetUp() override {
-        PeerTest::SetUp();
-        file_.reset(lib3ds_file_load(path_.c_str()));
-        ASSERT_NE(file_, nullptr);
+    // What ours must say of the file: 4 when the version byte at offset 28 is
+    // below 2, 256 when a face names a material the file does not have (lib3ds
+    // shows a group of faces with an empty material name as faces without
+    // one, so those are looked for in the file's bytes).
+    int expected_code() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() < 29 || bytes[28] < 2) return err_badver;
+        if (has_unnamed_group(bytes)) return err_internal;
+        for (Lib3dsMesh* m = file_->meshes; m; m = m->next)
+            for (uint32_t i = 0; i < m->faces; ++i)
+                if (m->faceL[i].material[0] && !lib3ds_file_material_by_name(file_.get(), m->faceL[i].material))
+                    return err_internal;
+        return err_ok;
     }
 
     void compare_meshes();
@@ -205,38 +228,80 @@ protected:
     void compare_cameras_and_lights();
     void compare_keyframer();
     void compare_node(const TrackNode* ours, Lib3dsNode* theirs);
+    void compare_assimp_meshes();
+    void compare_assimp_animation();
 
+    std::string path_;
     Lib3ds file_{nullptr, lib3ds_file_free};
+    Assimp::Importer importer_;
+    const aiScene* assimp_ = nullptr;
+    int world_code_ = 0, code_ = 0;
+    OwnedScene world_, full_;
 };
 
-void Lib3dsPeer::compare_meshes() {
-    std::vector<Object*> meshes;
-    for (Object* o : objects(ours_.scene))
-        if (!(o->flags & object_dummy)) meshes.push_back(o);
+// How far the mesh matrix's axes are from perpendicular: ours inverts them as
+// perpendicular axes (each row divided by its squared length), lib3ds and
+// assimp invert them exactly, and real files' axes are off by a little.
+float skew(const Lib3dsMatrix& m) {
+    float worst = 0;
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b) {
+            float la = magnitude(m[a]), lb = magnitude(m[b]);
+            if (la == 0 || lb == 0) continue;
+            float dot = m[a][0] * m[b][0] + m[a][1] * m[b][1] + m[a][2] * m[b][2];
+            worst = std::max(worst, std::fabs(dot) / (la * lb));
+        }
+    return worst;
+}
+
+float mesh_scale(const Lib3dsMesh* mesh) {
+    float scale = 1 + magnitude(mesh->matrix[3]);
+    for (uint32_t i = 0; i < mesh->points; ++i) scale = std::max(scale, 1 + magnitude(mesh->pointL[i].pos));
+    return scale;
+}
+
+// The same in the mesh's local frame, whose axes may be shorter than 1.
+float local_scale(const Lib3dsMesh* mesh) {
+    float shortest = 1;
+    for (int a = 0; a < 3; ++a)
+        if (float l = magnitude(mesh->matrix[a]); l > 0) shortest = std::min(shortest, l);
+    return mesh_scale(mesh) / shortest;
+}
+
+std::vector<Object*> meshes(const Scene* scene) {
+    std::vector<Object*> out;
+    for (Object* o : objects(scene))
+        if (!(o->flags & object_dummy)) out.push_back(o);
+    return out;
+}
+
+void PeerTest::compare_meshes() {
+    std::vector<Object*> ours = meshes(world_.scene);
     size_t n = 0;
     for (Lib3dsMesh* mesh = file_->meshes; mesh; mesh = mesh->next) ++n;
-    EXPECT_EQ(meshes.size(), n);
+    EXPECT_EQ(ours.size(), n);
     // lib3ds keeps its lists in the order of the names.
-    for (const Object* o : meshes) {
+    for (const Object* o : ours) {
         SCOPED_TRACE(o->name);
         Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file_.get(), o->name);
         ASSERT_NE(mesh, nullptr);
-        // Ours hold the vertices in the mesh's local frame, less the pivot;
-        // lib3ds, as the file has them. Back through the mesh matrix (its
-        // axes are the columns, the fourth row the origin):
+        ASSERT_EQ(o->num_vertices, static_cast<int32_t>(mesh->points));
+        ASSERT_EQ(o->num_faces, static_cast<int32_t>(mesh->faces));
+        // Ours hold the vertices in the mesh's local frame, lib3ds as the file
+        // has them. Back through the mesh matrix (its axes the columns, the
+        // fourth row the origin):
         const auto& m = mesh->matrix;
-        float scale = 1 + magnitude(m[3]);
-        for (uint32_t i = 0; i < mesh->points; ++i) scale = std::max(scale, 1 + magnitude(mesh->pointL[i].pos));
+        float tol = (2e-5f + 2 * skew(m)) * mesh_scale(mesh);
+        // lib3ds mirrors the mesh in its own x when the matrix does (ours
+        // keeps the file's vertices).
+        float mirror = lib3ds_matrix_det(const_cast<float(*)[4]>(m)) < 0 ? -1.0f : 1.0f;
         for (uint32_t i = 0; i < mesh->points; ++i) {
-            Vector local = o->vertices[i].pos;
-            local.x += o->pivot.x;
-            local.y += o->pivot.y;
-            local.z += o->pivot.z;
-            float l[3] = {local.x, local.z, local.y};
-            float p[3];
-            for (int c = 0; c < 3; ++c) p[c] = m[3][c] + m[0][c] * l[0] + m[1][c] * l[1] + m[2][c] * l[2];
-            for (int c = 0; c < 3; ++c)
-                ASSERT_NEAR(p[c], mesh->pointL[i].pos[c], 2e-5f * scale) << "vertex " << i;
+            const Vector& local = o->vertices[i].pos;
+            float l[3] = {mirror * local.x, local.z, local.y};
+            for (int c = 0; c < 3; ++c) {
+                float p = m[3][c] + m[0][c] * l[0] + m[1][c] * l[1] + m[2][c] * l[2];
+                ASSERT_NEAR(p, mesh->pointL[i].pos[c], tol) << "vertex " << i;
+            }
         }
         for (uint32_t i = 0; i < mesh->points; ++i) {
             bool mapped = i < mesh->texels;
@@ -258,7 +323,9 @@ void Lib3dsPeer::compare_meshes() {
 
 // A map's scales that the file leaves out are 0 in ours and 1 in lib3ds.
 void expect_scale(float ours, float theirs) {
-    if (!(ours == 0 && theirs == 1)) EXPECT_FLOAT_EQ(ours, theirs);
+    if (!(ours == 0 && theirs == 1)) {
+        EXPECT_FLOAT_EQ(ours, theirs);
+    }
 }
 
 void expect_map(const MaterialMap& ours, const Lib3dsTextureMap& theirs) {
@@ -272,24 +339,61 @@ void expect_map(const MaterialMap& ours, const Lib3dsTextureMap& theirs) {
     EXPECT_FLOAT_EQ(ours.angle, theirs.rotation);
 }
 
-void expect_color(const Color& ours, const float* theirs) {
-    EXPECT_NEAR(ours.r, theirs[0], 1e-6f);
-    EXPECT_NEAR(ours.g, theirs[1], 1e-6f);
-    EXPECT_NEAR(ours.b, theirs[2], 1e-6f);
+bool near(const Color& ours, float r, float g, float b) {
+    return std::fabs(ours.r - r) < 1e-6f && std::fabs(ours.g - g) < 1e-6f &&
+           std::fabs(ours.b - b) < 1e-6f;
 }
 
-void Lib3dsPeer::compare_materials() {
-    std::vector<Material*> ours = records<Material>(ours_.scene, world_material);
+// Material colours: ours reads the 24-bit and float colour chunks, lib3ds
+// prefers a linear colour chunk when there is one, and starts from colours of
+// its own where the file has none; assimp takes the first colour chunk of each
+// colour (and adds the editor's ambient colour to the ambient one).
+void expect_color(const Color& ours, const float* lib3ds, const float* lib3ds_default,
+                  const aiColor3D& assimp) {
+    bool same = near(ours, lib3ds[0], lib3ds[1], lib3ds[2]);
+    bool unset = near(ours, 0, 0, 0) &&
+                 std::equal(lib3ds, lib3ds + 3, lib3ds_default, [](float a, float b) { return std::fabs(a - b) < 1e-6f; });
+    bool first_chunk = near(ours, assimp.r, assimp.g, assimp.b);
+    EXPECT_TRUE(same || unset || first_chunk)
+        << "ours " << ours.r << " " << ours.g << " " << ours.b << ", lib3ds " << lib3ds[0] << " "
+        << lib3ds[1] << " " << lib3ds[2] << ", assimp " << assimp.r << " " << assimp.g << " " << assimp.b;
+}
+
+const aiMaterial* assimp_material(const aiScene* scene, const char* name) {
+    for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
+        aiString n;
+        scene->mMaterials[i]->Get(AI_MATKEY_NAME, n);
+        if (std::strcmp(n.C_Str(), name) == 0) return scene->mMaterials[i];
+    }
+    return nullptr;
+}
+
+aiColor3D assimp_color(const aiMaterial* m, const char* key, unsigned type, unsigned index) {
+    aiColor3D c(-1, -1, -1);
+    if (m) m->Get(key, type, index, c);
+    return c;
+}
+
+void PeerTest::compare_materials() {
+    std::vector<Material*> ours = records<Material>(world_.scene, world_material);
     size_t n = 0;
     for (Lib3dsMaterial* m = file_->materials; m; m = m->next) ++n;
     EXPECT_EQ(ours.size(), n);
+    std::unique_ptr<Lib3dsMaterial, decltype(&lib3ds_material_free)> fresh(lib3ds_material_new(),
+                                                                           lib3ds_material_free);
     for (const Material* o : ours) {
-        SCOPED_TRACE(o->name ? o->name : "");
-        Lib3dsMaterial* m = lib3ds_file_material_by_name(file_.get(), o->name ? o->name : "");
+        const char* name = o->name ? o->name : "";
+        SCOPED_TRACE(name);
+        Lib3dsMaterial* m = lib3ds_file_material_by_name(file_.get(), name);
         ASSERT_NE(m, nullptr);
-        expect_color(o->ambient, m->ambient);
-        expect_color(o->diffuse, m->diffuse);
-        expect_color(o->specular, m->specular);
+        const aiMaterial* a = assimp_material(assimp_, name);
+        aiColor3D ambient = assimp_color(a, AI_MATKEY_COLOR_AMBIENT);
+        ambient.r -= file_->ambient[0];
+        ambient.g -= file_->ambient[1];
+        ambient.b -= file_->ambient[2];
+        expect_color(o->ambient, m->ambient, fresh->ambient, ambient);
+        expect_color(o->diffuse, m->diffuse, fresh->diffuse, assimp_color(a, AI_MATKEY_COLOR_DIFFUSE));
+        expect_color(o->specular, m->specular, fresh->specular, assimp_color(a, AI_MATKEY_COLOR_SPECULAR));
         EXPECT_FLOAT_EQ(o->shininess, m->shininess);
         EXPECT_FLOAT_EQ(o->shin_strength, m->shin_strength);
         EXPECT_FLOAT_EQ(o->transparency, m->transparency);
@@ -313,8 +417,9 @@ float expected_fov(float lib3ds_fov) {
     return lib3ds_fov;
 }
 
-void Lib3dsPeer::compare_cameras_and_lights() {
-    std::vector<Camera*> cameras = records<Camera>(ours_.scene, world_camera);
+// The world as loaded, before any keyframer value is written into it.
+void PeerTest::compare_cameras_and_lights() {
+    std::vector<Camera*> cameras = records<Camera>(world_.scene, world_camera);
     size_t n = 0;
     for (Lib3dsCamera* c = file_->cameras; c; c = c->next) ++n;
     EXPECT_EQ(cameras.size(), n);
@@ -322,17 +427,13 @@ void Lib3dsPeer::compare_cameras_and_lights() {
         SCOPED_TRACE(o->name);
         Lib3dsCamera* c = lib3ds_file_camera_by_name(file_.get(), o->name);
         ASSERT_NE(c, nullptr);
-        // The scene update has put the frame-0 values of a camera's tracks
-        // into it; the file's own values stay only in a camera without a node.
-        if (!lib3ds_file_node_by_name(file_.get(), c->name, LIB3DS_CAMERA_NODE)) {
-            expect_file_vector(o->position, c->position, 1e-4f * (1 + magnitude(c->position)));
-            expect_file_vector(o->target, c->target, 1e-4f * (1 + magnitude(c->target)));
-            EXPECT_FLOAT_EQ(o->roll, c->roll);
-            EXPECT_NEAR(o->fov, expected_fov(c->fov), 1e-3f);
-        }
+        expect_file_vector(o->position, c->position, 1e-5f * (1 + magnitude(c->position)));
+        expect_file_vector(o->target, c->target, 1e-5f * (1 + magnitude(c->target)));
+        EXPECT_FLOAT_EQ(o->roll, c->roll);
+        EXPECT_NEAR(o->fov, expected_fov(c->fov), 1e-3f);
     }
 
-    std::vector<Light*> lights = records<Light>(ours_.scene, world_light);
+    std::vector<Light*> lights = records<Light>(world_.scene, world_light);
     n = 0;
     for (Lib3dsLight* l = file_->lights; l; l = l->next) ++n;
     EXPECT_EQ(lights.size(), n);
@@ -341,11 +442,10 @@ void Lib3dsPeer::compare_cameras_and_lights() {
         Lib3dsLight* l = lib3ds_file_light_by_name(file_.get(), o->name);
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(o->kind, l->spot_light ? light_spot : light_omni);
-        if (!lib3ds_file_node_by_name(file_.get(), l->name, LIB3DS_LIGHT_NODE)) {
-            expect_file_vector(o->position, l->position, 1e-4f * (1 + magnitude(l->position)));
-            expect_color(o->color, l->color);
-        }
+        expect_file_vector(o->position, l->position, 1e-5f * (1 + magnitude(l->position)));
+        EXPECT_TRUE(near(o->color, l->color[0], l->color[1], l->color[2]));
         if (l->spot_light) {
+            expect_file_vector(o->target, l->spot, 1e-5f * (1 + magnitude(l->spot)));
             EXPECT_FLOAT_EQ(o->hotspot, l->hot_spot);
             EXPECT_FLOAT_EQ(o->falloff, l->fall_off);
         }
@@ -365,15 +465,22 @@ int lib3ds_type(uint32_t ours) {
     }
 }
 
-void Lib3dsPeer::compare_node(const TrackNode* ours, Lib3dsNode* theirs) {
+const char* name_of(const TrackNode* node) {
+    switch (node->type) {
+    case node_object: return static_cast<Object*>(node->record)->name;
+    case node_camera:
+    case node_camera_target: return static_cast<Camera*>(node->record)->name;
+    case node_ambient: return static_cast<Ambient*>(node->record)->name;
+    default: return static_cast<Light*>(node->record)->name;
+    }
+}
+
+void PeerTest::compare_node(const TrackNode* ours, Lib3dsNode* theirs) {
     EXPECT_EQ(lib3ds_type(ours->type), theirs->type);
-    // A dummy, and a mesh node with an instance name, is named by it.
-    const Lib3dsObjectData& object = theirs->data.object;
-    bool instanced = theirs->type == LIB3DS_OBJECT_NODE && object.instance[0];
-    EXPECT_STREQ(name_of(ours), instanced ? object.instance : theirs->name);
     Track* const* t = ours->tracks;
     switch (theirs->type) {
     case LIB3DS_OBJECT_NODE: {
+        const Lib3dsObjectData& object = theirs->data.object;
         auto* o = static_cast<Object*>(ours->record);
         expect_file_vector(o->pivot, object.pivot, 1e-5f * (1 + magnitude(object.pivot)));
         EXPECT_EQ((o->flags & object_display_hidden) != 0, (theirs->flags1 & LIB3DS_HIDDEN) != 0);
@@ -382,10 +489,12 @@ void Lib3dsPeer::compare_node(const TrackNode* ours, Lib3dsNode* theirs) {
         expect_rotation(t[slot_object_rotation], object.rot_track);
         std::vector<Key*> hide = keys(t[slot_object_hide]);
         size_t n = 0;
-        for (Lib3dsBoolKey* key = object.hide_track.keyL; key; key = key->next, ++n)
+        for (Lib3dsBoolKey* key = object.hide_track.keyL; key; key = key->next, ++n) {
             if (n < hide.size()) {
                 EXPECT_EQ(hide[n]->frame, static_cast<float>(key->tcb.frame));
+                EXPECT_EQ(key_get_int(hide[n]), n % 2 == 0 ? 1 : 0);
             }
+        }
         EXPECT_EQ(hide.size(), n);
         std::vector<Key*> morph = keys(t[slot_object_morph]);
         n = 0;
@@ -424,66 +533,38 @@ size_t count_nodes(Lib3dsNode* node) {
     return n;
 }
 
-void Lib3dsPeer::compare_keyframer() {
-    std::vector<TrackNode*> nodes = track_nodes(ours_.scene);
+void PeerTest::compare_keyframer() {
+    std::vector<TrackNode*> nodes = track_nodes(full_.scene);
     EXPECT_EQ(nodes.size(), count_nodes(file_->nodes));
     if (nodes.empty()) return;
-    EXPECT_EQ(ours_->frame_start, static_cast<float>(file_->segment_from));
-    EXPECT_EQ(ours_->frame_end, static_cast<float>(file_->segment_to));
+    EXPECT_EQ(full_->frame_start, static_cast<float>(file_->segment_from));
+    EXPECT_EQ(full_->frame_end, static_cast<float>(file_->segment_to));
+    // A mesh takes the instance name of each node that names it: after the
+    // keyframer, the last one.
+    std::map<std::string, std::string> renamed;
+    for (const TrackNode* o : nodes) {
+        Lib3dsNode* theirs = lib3ds_file_node_by_id(file_.get(), static_cast<Lib3dsWord>(o->id));
+        if (theirs && theirs->type == LIB3DS_OBJECT_NODE && theirs->data.object.instance[0])
+            renamed[theirs->name] = theirs->data.object.instance;
+    }
     for (size_t i = 0; i < nodes.size(); ++i) {
         const TrackNode* o = nodes[i];
         Lib3dsNode* theirs = lib3ds_file_node_by_id(file_.get(), static_cast<Lib3dsWord>(o->id));
         ASSERT_NE(theirs, nullptr) << "node " << o->id;
         SCOPED_TRACE(theirs->name);
+        std::string name = theirs->name;
+        if (theirs->type == LIB3DS_OBJECT_NODE && renamed.count(name)) name = renamed[name];
+        EXPECT_STREQ(name_of(o), name.c_str());
         // Ours links a node only to a parent that came before it.
         int32_t parent = theirs->parent_id == LIB3DS_NO_PARENT ? -1 : theirs->parent_id;
-        bool earlier = std::any_of(nodes.begin(), nodes.begin() + i,
+        bool earlier = std::any_of(nodes.begin(), nodes.begin() + static_cast<long>(i),
                                    [&](const TrackNode* n) { return n->id == parent; });
         EXPECT_EQ(o->parent ? o->parent->id : -1, earlier ? parent : -1);
         compare_node(o, theirs);
     }
 }
 
-TEST_P(Lib3dsPeer, ReadsTheSameScene) {
-    {
-        SCOPED_TRACE("meshes");
-        compare_meshes();
-    }
-    {
-        SCOPED_TRACE("materials");
-        compare_materials();
-    }
-    {
-        SCOPED_TRACE("cameras and lights");
-        compare_cameras_and_lights();
-    }
-    {
-        SCOPED_TRACE("keyframer");
-        compare_keyframer();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Lib3dsPeer, testing::ValuesIn(sources()), test_name);
-
 // ---- assimp ---------------------------------------------------------------
-
-class AssimpPeer : public PeerTest {
-protected:
-    void SetUp() override {
-        PeerTest::SetUp();
-        scene_ = importer_.ReadFile(path_, 0);
-        ASSERT_NE(scene_, nullptr) << importer_.GetErrorString();
-    }
-
-    void collect(aiNode* node) {
-        nodes_.emplace(node->mName.C_Str(), node);
-        for (unsigned i = 0; i < node->mNumChildren; ++i) collect(node->mChildren[i]);
-    }
-
-    Assimp::Importer importer_;
-    const aiScene* scene_ = nullptr;
-    std::multimap<std::string, aiNode*> nodes_;
-};
 
 struct Corner {
     float p[3], uv[2];
@@ -495,18 +576,19 @@ bool same(const Corner& a, const Corner& b, float tol) {
     return std::fabs(a.uv[0] - b.uv[0]) <= 1e-5f && std::fabs(a.uv[1] - b.uv[1]) <= 1e-5f;
 }
 
+void collect(aiNode* node, std::multimap<std::string, aiNode*>& out) {
+    out.emplace(node->mName.C_Str(), node);
+    for (unsigned i = 0; i < node->mNumChildren; ++i) collect(node->mChildren[i], out);
+}
+
 // Every face corner assimp has (each of its vertices is one, unshared) is one
-// of our faces' corners, in the file's axes and the mesh's local frame.
-void expect_same_corners(const Object* o, const aiScene* scene, const aiNode* node) {
+// of ours. `at` gives our vertex as assimp should have it.
+void expect_same_corners(const Object* o, const aiScene* scene, const aiNode* node, float tol,
+                         const std::function<Corner(const Vertex&)>& at) {
     std::vector<Corner> ours;
-    float extent = 1;
     for (int i = 0; i < o->num_faces; ++i)
-        for (const Vertex* v : {o->faces[i].pa, o->faces[i].pb, o->faces[i].pc}) {
-            ours.push_back({{v->pos.x, v->pos.z, v->pos.y}, {v->u, v->v}});
-            extent = std::max({extent, std::fabs(v->pos.x), std::fabs(v->pos.y), std::fabs(v->pos.z)});
-        }
+        for (const Vertex* v : {o->faces[i].pa, o->faces[i].pb, o->faces[i].pc}) ours.push_back(at(*v));
     std::sort(ours.begin(), ours.end(), [](const Corner& a, const Corner& b) { return a.p[0] < b.p[0]; });
-    float tol = 2e-5f * extent;
     unsigned faces = 0;
     for (unsigned m = 0; m < node->mNumMeshes; ++m) {
         const aiMesh* mesh = scene->mMeshes[node->mMeshes[m]];
@@ -529,64 +611,129 @@ void expect_same_corners(const Object* o, const aiScene* scene, const aiNode* no
     EXPECT_EQ(faces, static_cast<unsigned>(o->num_faces));
 }
 
-TEST_P(AssimpPeer, ReadsTheSameScene) {
-    collect(scene_->mRootNode);
-    bool has_keyframer = ours_->keyframer != nullptr;
-    for (const Object* o : objects(ours_.scene)) {
-        if (o->num_faces == 0) continue;
-        SCOPED_TRACE(o->name);
-        auto [lo, hi] = nodes_.equal_range(o->name);
-        // With a keyframer, assimp's node graph holds only the meshes that
-        // have nodes.
-        bool animated = false;
-        for (TrackNode* n = ours_->keyframer; n; n = n->next) animated |= n->record == o;
-        if (lo == hi) {
-            EXPECT_TRUE(has_keyframer && !animated) << "assimp has no node for it";
+void PeerTest::compare_assimp_meshes() {
+    std::multimap<std::string, aiNode*> nodes;
+    collect(assimp_->mRootNode, nodes);
+    std::vector<Object*> named = meshes(world_.scene), placed = meshes(full_.scene);
+    for (size_t i = 0; i < named.size(); ++i) {
+        if (named[i]->num_faces == 0) continue;
+        SCOPED_TRACE(named[i]->name);
+        Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file_.get(), named[i]->name);
+        ASSERT_NE(mesh, nullptr);
+        // assimp mirrors such meshes in its own way.
+        if (lib3ds_matrix_det(mesh->matrix) < 0) continue;
+        int bound = 0;
+        for (TrackNode* n = full_->keyframer; n; n = n->next) bound += n->record == placed[i];
+        // A mesh that several nodes name has all their pivots taken off its
+        // vertices; assimp makes one copy per node.
+        if (bound > 1) continue;
+        const auto& m = mesh->matrix;
+        if (!full_->keyframer) {
+            float tol = (2e-5f + 2 * skew(m)) * mesh_scale(mesh);
+            // Without a keyframer, assimp names the meshes' nodes by number and
+            // keeps the vertices as the file has them.
+            auto it = nodes.find("3DSMesh_" + std::to_string(i));
+            ASSERT_NE(it, nodes.end());
+            expect_same_corners(named[i], assimp_, it->second, tol, [&](const Vertex& v) {
+                float l[3] = {v.pos.x, v.pos.z, v.pos.y};
+                Corner c{{}, {v.u, v.v}};
+                for (int k = 0; k < 3; ++k) c.p[k] = m[3][k] + m[0][k] * l[0] + m[1][k] * l[1] + m[2][k] * l[2];
+                return c;
+            });
             continue;
         }
-        expect_same_corners(o, scene_, lo->second);
+        // With one, only the meshes that have nodes, in their local frames
+        // less the pivot.
+        auto it = nodes.find(named[i]->name);
+        if (it == nodes.end()) {
+            EXPECT_EQ(bound, 0) << "assimp has no node for it";
+            continue;
+        }
+        float tol = (2e-5f + 2 * skew(m)) * local_scale(mesh);
+        expect_same_corners(placed[i], assimp_, it->second, tol, [](const Vertex& v) {
+            return Corner{{v.pos.x, v.pos.z, v.pos.y}, {v.u, v.v}};
+        });
     }
 
     // Materials: ours and, when some face has none, assimp's default one.
     bool unassigned = false;
-    for (const Object* o : objects(ours_.scene))
+    for (const Object* o : objects(world_.scene))
         for (int i = 0; i < o->num_faces; ++i) unassigned |= o->faces[i].mat == nullptr;
-    std::vector<Material*> materials = records<Material>(ours_.scene, world_material);
-    EXPECT_GE(scene_->mNumMaterials, materials.size());
-    EXPECT_LE(scene_->mNumMaterials, materials.size() + (unassigned ? 1 : 0));
+    size_t materials = records<Material>(world_.scene, world_material).size();
+    EXPECT_GE(assimp_->mNumMaterials, materials);
+    EXPECT_LE(assimp_->mNumMaterials, materials + (unassigned ? 1 : 0));
+}
 
-    // Animation channels of object nodes: position and scale keys.
-    if (!scene_->HasAnimations()) return;
-    const aiAnimation* anim = scene_->mAnimations[0];
+// Position and scale keys of the object nodes (assimp sorts keys like lib3ds
+// and makes up one key for a track that has none).
+void PeerTest::compare_assimp_animation() {
+    if (!assimp_->HasAnimations()) return;
+    const aiAnimation* anim = assimp_->mAnimations[0];
     for (unsigned c = 0; c < anim->mNumChannels; ++c) {
         const aiNodeAnim* ch = anim->mChannels[c];
         const TrackNode* node = nullptr;
-        for (TrackNode* n = ours_->keyframer; n; n = n->next)
-            if (n->type == node_object && !node && std::strcmp(name_of(n) ? name_of(n) : "", ch->mNodeName.C_Str()) == 0)
-                node = n;
+        for (TrackNode* n = full_->keyframer; n && !node; n = n->next)
+            if (n->type == node_object && name_of(n) && ch->mNodeName == aiString(name_of(n))) node = n;
         if (!node) continue;
         SCOPED_TRACE(ch->mNodeName.C_Str());
         std::vector<Key*> pos = as_sorted(node->tracks[slot_position]);
-        ASSERT_EQ(pos.size(), std::max(1u, ch->mNumPositionKeys));
-        for (unsigned i = 0; i < ch->mNumPositionKeys && !pos.empty(); ++i) {
-            const aiVector3D& v = ch->mPositionKeys[i].mValue;
-            float file[3] = {v.x, v.y, v.z};
-            expect_file_vector(pos[i]->val, file, 1e-5f * (1 + magnitude(file)));
-            EXPECT_EQ(pos[i]->frame, static_cast<float>(ch->mPositionKeys[i].mTime));
+        if (!pos.empty()) {
+            ASSERT_EQ(pos.size(), ch->mNumPositionKeys);
+            for (unsigned i = 0; i < ch->mNumPositionKeys; ++i) {
+                const aiVector3D& v = ch->mPositionKeys[i].mValue;
+                float file[3] = {v.x, v.y, v.z};
+                expect_file_vector(pos[i]->val, file, 1e-5f * (1 + magnitude(file)));
+                EXPECT_EQ(pos[i]->frame, static_cast<float>(ch->mPositionKeys[i].mTime));
+            }
         }
         std::vector<Key*> scl = as_sorted(node->tracks[slot_object_scale]);
-        ASSERT_EQ(scl.size(), std::max(1u, ch->mNumScalingKeys));
-        for (unsigned i = 0; i < ch->mNumScalingKeys && !scl.empty(); ++i) {
-            const aiVector3D& v = ch->mScalingKeys[i].mValue;
-            float file[3] = {v.x, v.y, v.z};
-            expect_file_vector(scl[i]->val, file, 1e-5f * (1 + magnitude(file)));
+        if (!scl.empty()) {
+            ASSERT_EQ(scl.size(), ch->mNumScalingKeys);
+            for (unsigned i = 0; i < ch->mNumScalingKeys; ++i) {
+                const aiVector3D& v = ch->mScalingKeys[i].mValue;
+                float file[3] = {v.x, v.y, v.z};
+                expect_file_vector(scl[i]->val, file, 1e-5f * (1 + magnitude(file)));
+            }
         }
-        EXPECT_EQ(as_sorted(node->tracks[slot_object_rotation]).size(),
-                  std::max(1u, ch->mNumRotationKeys));
+        std::vector<Key*> rot = as_sorted(node->tracks[slot_object_rotation]);
+        if (!rot.empty()) {
+            EXPECT_EQ(rot.size(), ch->mNumRotationKeys);
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, AssimpPeer, testing::ValuesIn(sources()), test_name);
+TEST_P(PeerTest, ReadsTheSameSceneAsLib3dsAndAssimp) {
+    int expected = expected_code();
+    ASSERT_EQ(world_code_, expected);
+    ASSERT_EQ(code_, expected);
+    if (expected != err_ok) return;
+    {
+        SCOPED_TRACE("meshes");
+        compare_meshes();
+    }
+    {
+        SCOPED_TRACE("materials");
+        compare_materials();
+    }
+    {
+        SCOPED_TRACE("cameras and lights");
+        compare_cameras_and_lights();
+    }
+    {
+        SCOPED_TRACE("keyframer");
+        compare_keyframer();
+    }
+    {
+        SCOPED_TRACE("assimp meshes");
+        compare_assimp_meshes();
+    }
+    {
+        SCOPED_TRACE("assimp animation");
+        compare_assimp_animation();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PeerTest, testing::ValuesIn(sources()), test_name);
 
 }  // namespace
 }  // namespace scene_io_test

@@ -1,0 +1,126 @@
+// The window back end under a virtual X server: keys as scan codes, the
+// screenshot key and the close button.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/system.h"
+#include "platform/testing.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> received;
+void record_byte() { received.push_back(keyboard::read_data_port()); }
+
+class Window : public ::testing::Test {
+protected:
+    // A display of our own, so that the test runs the same with or without one.
+    static void SetUpTestSuite() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
+                              "1024x768x24", nullptr};
+        if (posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ))
+            server = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        char number[16] = {};
+        ssize_t n = read(fds[0], number, sizeof number - 1);
+        close(fds[0]);
+        if (server && n > 0) display = ":" + std::string(number, std::strcspn(number, "\n"));
+    }
+
+    static void TearDownTestSuite() {
+        if (!server) return;
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    }
+
+    void SetUp() override {
+        if (display.empty()) GTEST_SKIP() << "Xvfb could not be started";
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        cwd = fs::current_path();
+        dir = fs::temp_directory_path() / ("window-test-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        std::string program = "demo";
+        char* argv[] = {program.data(), nullptr};
+        platform::init(1, argv);
+        received.clear();
+        keyboard::set_handler(record_byte);
+    }
+
+    void TearDown() override {
+        if (display.empty()) return;
+        platform::reset();
+        fs::current_path(cwd);
+        fs::remove_all(dir);
+    }
+
+    static void push_key(Uint32 type, SDL_Scancode code, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+
+    static pid_t server;
+    static std::string display;
+    fs::path cwd, dir;
+};
+pid_t Window::server = 0;
+std::string Window::display;
+
+TEST_F(Window, KeysReachTheHandlerAsSetOneScanCodes) {
+    EXPECT_FALSE(platform::virtual_clock());
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_A);
+    push_key(SDL_KEYUP, SDL_SCANCODE_A);
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_RIGHT);
+    push_key(SDL_KEYUP, SDL_SCANCODE_RIGHT);
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+    platform::delay_ms(20);
+    EXPECT_EQ(received, (std::vector<uint8_t>{0x1E, 0x9E, 0xE0, 0x4D, 0xE0, 0xCD, 0x01}));
+}
+
+TEST_F(Window, TheWindowsOwnKeysStayWithTheWindow) {
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_F12);
+    push_key(SDL_KEYUP, SDL_SCANCODE_F12);
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);  // and back
+    platform::delay_ms(20);
+    EXPECT_TRUE(received.empty());
+    int shots = 0;
+    for (const auto& e : fs::directory_iterator(dir)) shots += e.path().extension() == ".png";
+    EXPECT_EQ(shots, 1);
+}
+
+TEST_F(Window, TheCloseButtonIsEscapeForTheShow) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    platform::delay_ms(20);
+    EXPECT_EQ(received, (std::vector<uint8_t>{0x01, 0x81}));
+}
+
+}  // namespace

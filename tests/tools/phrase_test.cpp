@@ -1,0 +1,108 @@
+// Melodies as text, and the patterns the arrangement builds from its layers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/music/arrangement.h"
+#include "tools/music/phrase.h"
+
+namespace {
+
+TEST(Phrase, ReadsNotesRestsAndLengths) {
+    std::vector<song::PhraseNote> notes;
+    std::string problem;
+    ASSERT_TRUE(song::parse_phrase("c#5/3  r/1 a0/12 b7/2", &notes, &problem)) << problem;
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[0].pitch, 12 * 5 + 1);
+    EXPECT_EQ(notes[0].length, 3);
+    EXPECT_EQ(notes[1].pitch, song::rest);
+    EXPECT_EQ(notes[1].row, 3);
+    EXPECT_EQ(notes[2].pitch, 9);
+    EXPECT_EQ(notes[2].row, 4);
+    EXPECT_EQ(notes[3].pitch, 12 * 7 + 11);
+    EXPECT_EQ(song::phrase_rows(notes), 18);
+}
+
+TEST(Phrase, RefusesWhatIsNotANote) {
+    for (const char* bad : {"h4/2", "c5", "c5/0", "c8/1", "c5/2x", "r", "r/-1", "c#/2", "b#4/1", "C5/2"}) {
+        SCOPED_TRACE(bad);
+        std::vector<song::PhraseNote> notes;
+        std::string problem;
+        EXPECT_FALSE(song::parse_phrase((std::string("a4/1 ") + bad).c_str(), &notes, &problem));
+        EXPECT_NE(problem.find(bad), std::string::npos) << problem;
+    }
+}
+
+constexpr song::Chord am{21, {45, 48, 52}};
+constexpr song::DrumBar beat{"x...x...x...x...", "....x.......x...", "c.o.c.o.c.o.c.o."};
+
+song::PatternSpec spec_with(const char* melody) {
+    song::PatternSpec spec{.chords = {am, am, am, am}, .drums = {&beat, &beat, &beat, &beat}};
+    spec.melody = melody;
+    spec.melody_volume = 50;
+    return spec;
+}
+
+// The echo repeats the melody three rows later, quieter; long notes get vibrato
+// after their start, short ones none.
+TEST(Arrangement, TheMelodyHasItsEchoAndVibrato) {
+    song::PatternSpec spec = spec_with("a4/8 c5/2 r/54");
+    s3m::Pattern p;
+    std::string problem;
+    ASSERT_TRUE(song::build_pattern(spec, &p, &problem)) << problem;
+    EXPECT_EQ(p[0][song::ch_lead].note, s3m::note(4, 9));
+    EXPECT_EQ(p[0][song::ch_lead].volume, 50);
+    EXPECT_EQ(p[3][song::ch_echo].note, s3m::note(4, 9));
+    EXPECT_EQ(p[3][song::ch_echo].volume, 20);
+    EXPECT_EQ(p[8][song::ch_lead].note, s3m::note(5, 0));
+    EXPECT_EQ(p[10][song::ch_lead].note, s3m::note_cut);
+    EXPECT_EQ(p[13][song::ch_echo].note, s3m::note_cut);
+    for (int row = 0; row < 10; ++row)
+        EXPECT_EQ(p[row][song::ch_lead].command != 0, row >= 3 && row < 8) << row;
+}
+
+TEST(Arrangement, RefusesMalformedLayers) {
+    static constexpr song::DrumBar short_bar{"x...x...x...x..", "................", "................"};
+    static constexpr song::DrumBar unknown_step{"x...x...x...x..q", "................", "................"};
+    struct Case {
+        const char* what;
+        song::PatternSpec spec;
+    } cases[] = {
+        {"melody of 63 rows", spec_with("a4/63")},
+        {"melody of 65 rows", spec_with("a4/65")},
+        {"note past octave 7", [] { auto s = spec_with("b7/64"); s.melody_transpose = 1; return s; }()},
+        {"drum bar of 15 steps", [] { auto s = spec_with(nullptr); s.drums[2] = &short_bar; return s; }()},
+        {"unknown drum step", [] { auto s = spec_with(nullptr); s.drums[0] = &unknown_step; return s; }()},
+        {"bass line of 4 steps", [] { auto s = spec_with(nullptr); s.bass = "R-O-"; return s; }()},
+        {"arpeggio index 4", [] { auto s = spec_with(nullptr); s.arp = "0124"; return s; }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s3m::Pattern p;
+        std::string problem;
+        EXPECT_FALSE(song::build_pattern(c.spec, &p, &problem));
+        EXPECT_FALSE(problem.empty());
+    }
+}
+
+// A loudness ramp scales the notes along the pattern and keeps a held pad chord
+// following it.
+TEST(Arrangement, ARampScalesTheVolumes) {
+    song::PatternSpec spec = spec_with(nullptr);
+    spec.pad_volume = 40;
+    spec.level_from = 1.0f;
+    spec.level_to = 0.0f;
+    s3m::Pattern p;
+    ASSERT_TRUE(song::build_pattern(spec, &p, nullptr));
+    EXPECT_EQ(p[0][song::ch_pad1].volume, 40);
+    EXPECT_LT(p[48][song::ch_pad1].volume, 40 / 4 + 1);
+    int last = 64;
+    for (int row = 0; row < 64; row += 4) {
+        ASSERT_NE(p[row][song::ch_pad2].volume, s3m::no_volume) << row;
+        EXPECT_LE(p[row][song::ch_pad2].volume, last);
+        last = p[row][song::ch_pad2].volume;
+    }
+}
+
+}  // namespace
