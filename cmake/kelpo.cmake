@@ -8,6 +8,14 @@ if(KELPO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# In the fuzzing build every library carries the sanitizers and libFuzzer's
+# coverage hooks, so that the fuzzers steer by the readers' own branches and any
+# access out of bounds inside them is caught.
+if(KELPO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 function(kelpo_subdirectory dir)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})

@@ -40,13 +40,14 @@ extern int32_t tunnel_v_offset;
 // With the twist on, the texture column also turns with the depth near the rim.
 extern bool tunnel_twist;
 
+// Fills tunnel_angle and tunnel_depth; runs once before the first tunnel_run.
 void tunnel_tables_build();
 
 // Shows n + 1 frames of `texture` (256 x 256) through the holes of tunnel_mask,
 // moving the offsets by `du` columns and `dv` rows after each frame.
 void tunnel_run(const uint8_t* texture, int du, int dv, int n);
 
-// Steps through the scroll: the scroll picture is decoded again at every step.
+// Steps of the scroll, one row each: the last shows rows 1100 to 1299.
 constexpr int credits_steps = 1101;
 constexpr const char* credits_picture = "TEXTURE\\CREDITS.GIF";
 

@@ -45,7 +45,7 @@ void music_start(const char* file_name, char type) {
     // A letter with no loader would leave no module to play; it ends here, as
     // every other failure to get the music going does.
     music_kit::Loader load = loader_for(type);
-    if (!load) music_kit::error_exit(music_kit::error_unsupported);
+    if (!load) music_kit::error_exit(music_kit::error_no_loader);
     if (int error = load(file_name, 1, nullptr, &module)) music_kit::error_exit(error);
     music_kit::play(module, 0);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "demo/display.h"  // Palette
+#include "gif/gif_decode.h"  // the same decoder on files in memory
 
 // Palette of the last picture whose colour table was read (components 0-63);
 // survives failed loads.
@@ -12,7 +13,10 @@ extern Palette gif_palette;
 // row after row, at most `capacity` bytes; pixels beyond that are dropped. With
 // `set_palette` the colour table goes to the DAC before any pixel is decoded.
 // `dest` may be null: the call then stops after the image size. `width` and
-// `height` may be null. Returns 1 on success, 0 when the file is missing, not a GIF
-// or has an unusable code size.
+// `height` may be null. Returns 1 on success, 0 when the file is missing, not a
+// GIF, ends before its image data, has an unusable code size (the palette and
+// size are then already delivered) or memory runs out. Image data that ends
+// early (end of file or of the sub-blocks) still counts as loaded: the pixels
+// decoded until then are kept and the rest of `dest` is left as it was.
 int gif_load(const char* name, uint8_t* dest, size_t capacity, int set_palette,
              int32_t* width, int32_t* height);

@@ -6,11 +6,13 @@
 // output. So a code is kept as (where its string starts, its length) and decoding
 // it is one copy of earlier pixels rather than a walk down a prefix chain, one
 // stacked byte at a time. Root codes point into a table of the 256 byte values.
-// A code's string always ends before the code that defined it was decoded, so no
-// copy overlaps itself, and no string is longer than the table has entries.
+// A code's string always ends before the output position, so all of it is
+// written before it is copied; and every entry is made of entries defined before
+// it, so no string is longer than the table has entries.
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -139,7 +141,7 @@ public:
 
     // True when a string can be written with the wide copy right away.
     bool short_fits(size_t length) const {
-        return length - 1 < short_string && guard_end_ - at_ >= long(short_string);
+        return length - 1 < short_string && guard_end_ - at_ >= std::ptrdiff_t(short_string);
     }
     void put_short(const uint8_t* string) {
         ShortString wide;
@@ -150,7 +152,7 @@ public:
     // Writes a string the wide copy did not take. False when the buffer is full:
     // as much of the string as fits is written, the rest dropped.
     bool put(const uint8_t* string, size_t length) {
-        if (length - 1 < short_string && end_ - at_ >= long(short_string)) {
+        if (length - 1 < short_string && end_ - at_ >= std::ptrdiff_t(short_string)) {
             slide_guard();
             put_short(string);
             return true;
@@ -183,9 +185,9 @@ private:
     // saved before for the bytes still ahead, the bytes not written yet as they
     // are.
     void slide_guard() {
-        const long kept = std::max(guard_end_ - at_, 0L);
+        const std::ptrdiff_t kept = std::max(guard_end_ - at_, std::ptrdiff_t(0));
         if (kept > 0) std::memmove(guard_->bytes, guard_->bytes + (at_ - guard_->start), size_t(kept));
-        uint8_t* const new_end = at_ + std::min(long(guard_window), end_ - at_);
+        uint8_t* const new_end = at_ + std::min(std::ptrdiff_t(guard_window), end_ - at_);
         std::memcpy(guard_->bytes + kept, at_ + kept, size_t(new_end - (at_ + kept)));
         guard_->start = at_;
         guard_end_ = new_end;
@@ -224,7 +226,7 @@ bool start_without_clear(Decoder& d, unsigned code) {
     const bool root = code < d.clear;
     const uint8_t first = root ? uint8_t(code) : 0;
     const size_t length = root ? 1 : 2;
-    if (!d.out.put(&zero_then[2 * first + 2 - length], length)) return false;
+    if (!d.out.put(root ? &byte_values[first] : &zero_then[0], length)) return false;
     d.table.start[d.next_free] = &zero_then[2 * first];
     d.table.length[d.next_free] = 2;
     ++d.next_free;  // first free + 1 never reaches 2^(m+1)

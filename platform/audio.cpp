@@ -137,6 +137,7 @@ bool open(Source src, void* user, std::string* problem) {
 
 void close() {
     if (device) {
+        platform::QuietStderr quiet;
         SDL_CloseAudioDevice(device);
         device = 0;
     } else if (source) {

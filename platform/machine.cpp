@@ -205,7 +205,6 @@ bool stopped() { return state.stopped; }
 void reset() {
     state.sinks.clear();
     state.keys.clear();
-    std::vector<Sink*>().swap(state.sinks);
     state.real = false;
     state.now = 0;
     state.paced = true;

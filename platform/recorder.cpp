@@ -272,6 +272,7 @@ std::vector<std::string> ffmpeg_arguments(const std::string& file, int scale, bo
 }
 
 bool start_recording(const std::string& file, int scale, bool square_pixels, std::string* problem) {
+    bool existed = ::access(file.c_str(), F_OK) == 0;
     int probe = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (probe < 0) {
         *problem = "cannot record into " + file + ": " + std::strerror(errno);
@@ -291,6 +292,7 @@ bool start_recording(const std::string& file, int scale, bool square_pixels, std
     if (!started) {
         ::close(video_w);
         ::close(audio_w);
+        if (!existed) ::unlink(file.c_str());
         return false;
     }
     recording = new Recording(file, pid, video_w, audio_w);

@@ -47,6 +47,8 @@ bool shut_down = false;
 int shutdown(int status) {
     if (shut_down) return status;
     shut_down = true;
+    // The show's own text first: our last lines on standard error follow it.
+    std::fflush(stdout);
     machine::flush_refreshes();
     audio::close();
     machine::stop();

@@ -26,19 +26,26 @@ constexpr const char* texture_files[texture_slots] = {
     "TEXTURE\\T-LIGHT.GIF", "TEXTURE\\T-ROAD.GIF",  "TEXTURE\\T-STOP.GIF",
 };
 
-struct SlotName {
-    const char* name;
+// The rows are tried in order and the first with a name equal to the object's,
+// byte for byte, gives its slot; every other name gets the ground texture.
+struct SlotRow {
+    const char* names[4];  // unused entries are null
     int32_t slot;
 };
 
-// Names compare byte for byte; every other name gets the ground texture.
-constexpr SlotName slot_table[] = {
-    {"Box01", 5},      {"Box04", 6},      {"Box05", 6},      {"Box06", 7},
-    {"Conus01", 2},    {"Conus02", 2},    {"Conus03", 2},    {"Cylinder01", 1},
-    {"L-Ext01", 4},    {"L-Ext03", 4},    {"Oiltank01", 1},  {"TorusFront", 3},
-    {"TorusFron0", 3}, {"TorusBackL", 3}, {"TorusBackR", 3}, {"WheelFront", 0},
-    {"WheelFron0", 0}, {"WheelBackL", 0}, {"WheelBackR", 0}, {"SignBase01", 5},
-    {"SignHead01", 8}, {"TruckCcokp", 2},
+constexpr SlotRow slot_table[] = {
+    {{"Box01"}, 5},
+    {{"Box04", "Box05"}, 6},
+    {{"Box06"}, 7},
+    {{"Conus01", "Conus02", "Conus03"}, 2},
+    {{"Cylinder01"}, 1},
+    {{"L-Ext01", "L-Ext03"}, 4},
+    {{"Oiltank01"}, 1},
+    {{"TorusFront", "TorusFron0", "TorusBackL", "TorusBackR"}, 3},
+    {{"WheelFront", "WheelFron0", "WheelBackL", "WheelBackR"}, 0},
+    {{"SignBase01"}, 5},
+    {{"SignHead01"}, 8},
+    {{"TruckCcokp"}, 2},
 };
 
 constexpr const char* prepared_cameras[] = {"Camera02", "Camera03", "Camera04"};
@@ -79,8 +86,9 @@ void assign_texture_slots() {
 
 int32_t texture_slot_for_name(const char* name) {
     if (name == nullptr) return ground_slot;
-    for (const SlotName& row : slot_table)
-        if (std::strcmp(row.name, name) == 0) return row.slot;
+    for (const SlotRow& row : slot_table)
+        for (const char* row_name : row.names)
+            if (row_name != nullptr && std::strcmp(row_name, name) == 0) return row.slot;
     return ground_slot;
 }
 

@@ -1,12 +1,12 @@
 // The per-face pipeline: order by depth, near-plane clipping, projection,
 // texture coordinates, filling.
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "render/demo_scene.h"
 #include "render/draw_list.h"
 #include "render/texture_bank.h"
+#include "render/truncate.h"
 
 namespace {
 
@@ -16,19 +16,9 @@ constexpr double screen_centre_y = 100.0;
 constexpr double texels_per_repeat = 256.0;
 constexpr int32_t texel_fraction = 64;
 
-// Truncation toward zero. A vertex just off the near plane can project
-// arbitrarily far, and the conversion of a value outside the 32-bit range (or of
-// the NaN of a broken file) would be undefined: those saturate, NaN gives 0. The
-// fillers clip whatever results.
-int32_t truncate(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
 int32_t texture_units(float c) {
-    return truncate(double(wrap_texture_coordinate(c)) * texels_per_repeat) * texel_fraction;
+    return truncate_to_int32(double(wrap_texture_coordinate(c)) * texels_per_repeat) *
+           texel_fraction;
 }
 
 WorkingVertex working_vertex(const Vertex& vertex) {
@@ -57,8 +47,8 @@ float wrap_texture_coordinate(float c) {
 
 ScreenVertex project_vertex(const WorkingVertex& vertex, const Camera& camera) {
     ScreenVertex screen{};
-    screen.x = truncate(double(vertex.x) * camera.persp_x / vertex.z + screen_centre_x);
-    screen.y = truncate(screen_centre_y - double(vertex.y) * camera.persp_y / vertex.z);
+    screen.x = truncate_to_int32(double(vertex.x) * camera.persp_x / vertex.z + screen_centre_x);
+    screen.y = truncate_to_int32(screen_centre_y - double(vertex.y) * camera.persp_y / vertex.z);
     screen.u = texture_units(vertex.u);
     screen.v = texture_units(vertex.v);
     return screen;

@@ -2,11 +2,10 @@
 // visible face through the depth-sorted draw list.
 #include "render/draw_list.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
 
+#include "render/truncate.h"
 #include "scene/engine.h"
 
 DrawList draw_list;
@@ -35,15 +34,9 @@ void for_each_object(Visit visit) {
         if (node->type == world_object) visit(*static_cast<Object*>(node->record));
 }
 
-// The sum truncated toward zero; sums beyond the 32-bit range (and the NaN of a
-// broken file) would make the conversion undefined, so they saturate.
 int32_t depth_key(const Face& face) {
-    const double sum = double(face.pa->tpos.z) + double(face.pb->tpos.z) +
-                       double(face.pc->tpos.z) + key_offset;
-    if (std::isnan(sum)) return 0;
-    if (sum >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (sum <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(sum);
+    return truncate_to_int32(double(face.pa->tpos.z) + double(face.pb->tpos.z) +
+                             double(face.pc->tpos.z) + key_offset);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr float near_plane = 10.0f;
 constexpr int32_t draw_list_capacity = 20000;
 
 struct DrawListEntry {
-    int32_t face;    // index into the object's faces
+    int32_t face;  // index into the object's faces
     Object* object;
 };
 

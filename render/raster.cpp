@@ -77,8 +77,8 @@ bool setup_left_edge(Carry carry) {
         edge_stepper(upper.u, lower.u, texel_16, edge, &s.left_u, &s.left_u_step);
         edge_stepper(upper.v, lower.v, texel_16, edge, &s.left_v, &s.left_v_step);
     } else if (carry == Carry::intensity) {
-        edge_stepper(intensity_64(upper), intensity_64(lower), texel_16, edge,
-                     &s.left_intensity, &s.left_intensity_step);
+        edge_stepper(intensity_64(upper), intensity_64(lower), texel_16, edge, &s.left_intensity,
+                     &s.left_intensity_step);
     }
     return true;
 }
@@ -261,8 +261,8 @@ void fill_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
 
 }  // namespace
 
-void fill_textured_triangle(const ScreenVertex& a, const ScreenVertex& b,
-                            const ScreenVertex& c, const Texture& texture) {
+void fill_textured_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                            const Texture& texture) {
     TexturedSpan span{texture.data()};
     fill_triangle(a, b, c, span);
 }
@@ -272,8 +272,7 @@ void fill_flat_triangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
     fill_triangle(a, b, c, span);
 }
 
-void fill_gouraud_triangle(const ScreenVertex& a, const ScreenVertex& b,
-                           const ScreenVertex& c) {
+void fill_gouraud_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     GouraudSpan span;
     fill_triangle(a, b, c, span);
 }

@@ -51,7 +51,7 @@ struct EdgeState {
     int32_t left_u, left_u_step;  // 16.16 texels
     int32_t left_v, left_v_step;
     int32_t left_intensity, left_intensity_step;  // 16.16
-    int32_t left_x, left_x_step;  // 16.16 pixels
+    int32_t left_x, left_x_step;                  // 16.16 pixels
     int32_t right_x, right_x_step;
     int32_t vertical_clip;    // a corner lies above row 0 or below the last row
     int32_t horizontal_clip;  // a corner lies left of column 0 or right of the last
@@ -61,8 +61,8 @@ extern EdgeState edge_state;
 
 // Maps `texture` affinely across the triangle a, b, c (any order, either
 // winding), using x, y, u and v.
-void fill_textured_triangle(const ScreenVertex& a, const ScreenVertex& b,
-                            const ScreenVertex& c, const Texture& texture);
+void fill_textured_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                            const Texture& texture);
 
 // Fills the triangle with the low 8 bits of the colour of `a`, the first argument,
 // whatever its place among the corners.
@@ -70,5 +70,4 @@ void fill_flat_triangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
 
 // Fills the triangle with the intensity interpolated linearly between the corners;
 // each pixel gets the low 8 bits of the interpolated value.
-void fill_gouraud_triangle(const ScreenVertex& a, const ScreenVertex& b,
-                           const ScreenVertex& c);
+void fill_gouraud_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);

@@ -36,7 +36,7 @@ struct Cut {
 };
 
 constexpr Cut cut_table[] = {
-    {0, "Camera02"},  {26, "Camera01"}, {46, "Camera02"}, {65, "Camera03"},
+    {0, "Camera02"},  {26, "Camera01"}, {46, "Camera02"},  {65, "Camera03"},
     {76, "Camera04"}, {67, nullptr},    {100, "Camera04"},
 };
 

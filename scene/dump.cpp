@@ -13,10 +13,12 @@ namespace {
 
 // Printed for a text that is not there (a record without a name, a map without a
 // file, a morph key whose object is missing, a node without a world record),
-// where printf would be handed a null pointer.
+// where printf would be handed a null pointer. An empty text names nothing
+// either: the native format stores a missing name as an empty one, and a file
+// saved and loaded again dumps as it did.
 constexpr const char* absent = "(none)";
 
-const char* text_or_absent(const char* text) { return text ? text : absent; }
+const char* text_or_absent(const char* text) { return text && text[0] ? text : absent; }
 
 // Words of the set bits of a flags field, in bit order.
 struct FlagWord {

@@ -48,12 +48,14 @@ int scene_save(const char* name, Scene* scene);
 
 // ---- Diagnostic dumps (standard output) ----
 //
-// They only read: not even track cursors change.
+// They only read: not even track cursors change. A text that is not there (a
+// null or empty name or map file name, a morph key's missing object, a node
+// without a world record) prints as "(none)".
 
 void scene_dump_world();      // every world record of the current scene, meshes included
 void scene_dump_keyframer();  // every keyframer node with its tracks' keys
 // One track's part of the keyframer dump; form 0 scalar, 1 vector, 2 colour,
 // 3 rotation, 4 morph, 5 hide. A null track prints nothing.
-void track_dump(Track* track, const char* label, int32_t form);
+void track_dump(const Track* track, const char* label, int32_t form);
 // One map's part of the world dump.
-void map_dump(MaterialMap* map, const char* label);
+void map_dump(const MaterialMap* map, const char* label);

@@ -12,7 +12,12 @@ for target in "$build"/bin/fuzz_*; do
   name=$(basename "$target")
   scratch="$build/corpus/$name"
   mkdir -p "$scratch"
+  # Outside seed files (never copied into the project) join when present.
+  extra=""
+  case "$name" in
+    fuzz_gif) [ -d "$root/../shared/corpus/gif/fuzz-seeds" ] && extra="$root/../shared/corpus/gif/fuzz-seeds" ;;
+  esac
   echo "== $name for ${seconds}s"
   (cd "$build/bin" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$root/fuzz/artifacts/$name-" "$scratch" "$root/fuzz/corpus/$name")
+      -artifact_prefix="$root/fuzz/artifacts/$name-" "$scratch" "$root/fuzz/corpus/$name" $extra)
 done

@@ -72,8 +72,8 @@ void list_devices(std::FILE* out) {
         SoundDevice record;
         std::string why;
         bool present = drivers[i].detect(&record, &why);
-        std::fprintf(out, "  %d  %s: %s\n", i, drivers[i].description,
-                     present ? record.name.c_str() : ("not present (" + why + ")").c_str());
+        std::fprintf(out, "  %d  %-34s %s\n", i, drivers[i].description,
+                     present ? record.name.c_str() : ("not present: " + why).c_str());
     }
 }
 

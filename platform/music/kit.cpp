@@ -36,6 +36,7 @@ constexpr const char* error_texts[error_count] = {
     "the module is damaged",
     "no such module",
     "not supported by this music kit",
+    "no loader for this type of module",
 };
 
 void shut_output() {
@@ -61,8 +62,7 @@ void set_defaults() {
 void init() {
     int number = state().config.device;
     if (number < 0 || number >= device_count)
-        error_exit(internal::fail(error_no_device, error_text(error_no_device)));
-    if (state().initialised) return;
+        error_exit(error_no_device);
     std::string problem;
     if (internal::drivers[number].mixes) {
         if (!audio::open(internal::mix, nullptr, &problem))

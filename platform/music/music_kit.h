@@ -34,6 +34,7 @@ enum ErrorCode : int {
     error_bad_module,       // the file claims the kind but cannot be played
     error_bad_handle,       // a null or already freed module
     error_unsupported,      // a request the kit cannot honour
+    error_no_loader,        // a module type the kit has no loader for
     error_count
 };
 

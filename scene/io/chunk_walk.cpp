@@ -1,7 +1,5 @@
 #include "scene/io/chunk_walk.h"
 
-#include <vector>
-
 #include "scene/errors.h"
 #include "scene/io/stream_bytes.h"
 
@@ -71,12 +69,12 @@ int chunk_walk(Walk& walk, size_t end, uint16_t parent, std::span<const ChunkEnt
 }
 
 int read_3ds(std::FILE* stream, Walk& walk, std::span<const ChunkEntry> table) {
-    std::vector<uint8_t> bytes;
+    StreamBytes bytes;
     if (int err = read_stream(stream, &bytes)) return err;
-    if (bytes.size() <= version_offset) return err_badfile;
-    if (bytes[version_offset] < 2) return err_badver;
-    walk.data = bytes.data();
-    walk.size = bytes.size();
+    if (bytes.size <= version_offset) return err_badfile;
+    if (bytes.data[version_offset] < 2) return err_badver;
+    walk.data = bytes.data.get();
+    walk.size = bytes.size;
     walk.pos = 0;
     walk.depth = 0;
     return chunk_walk(walk, walk.size, 0, table);

@@ -1,12 +1,16 @@
 #include "scene/io/stream_bytes.h"
 
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "scene/errors.h"
 
 namespace io3ds {
 
 namespace {
+
+constexpr size_t block = 65536;
 
 // The length of a seekable stream from its position, or -1.
 long remaining_length(std::FILE* stream) {
@@ -17,27 +21,37 @@ long remaining_length(std::FILE* stream) {
     return end - here;
 }
 
+// A buffer of `size` bytes, left uninitialised: every byte the reader looks at
+// comes from the stream.
+std::unique_ptr<uint8_t[]> buffer(size_t size) {
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
+}
+
 }  // namespace
 
-int read_stream(std::FILE* stream, std::vector<uint8_t>* out) {
-    try {
-        long known = remaining_length(stream);
-        // One read for a file of known length; a stream that cannot seek is
-        // read in blocks.
-        size_t block = known >= 0 ? static_cast<size_t>(known) + 1 : 65536;
-        size_t used = 0;
-        for (;;) {
-            out->resize(used + block);
-            size_t got = std::fread(out->data() + used, 1, block, stream);
-            used += got;
-            if (got < block) break;
-            block = 65536;
-        }
-        out->resize(used);
-    } catch (const std::bad_alloc&) {
-        return err_nomem;
+int read_stream(std::FILE* stream, StreamBytes* out) {
+    long known = remaining_length(stream);
+    // A file of known length takes one read (and one more byte, to see its end
+    // where it has grown meanwhile); a stream that cannot seek is read in
+    // blocks into a buffer that doubles.
+    size_t capacity = known >= 0 ? static_cast<size_t>(known) + 1 : block;
+    std::unique_ptr<uint8_t[]> data = buffer(capacity);
+    size_t used = 0;
+    if (!data) return err_nomem;
+    for (;;) {
+        size_t got = std::fread(data.get() + used, 1, capacity - used, stream);
+        used += got;
+        if (used < capacity) break;
+        std::unique_ptr<uint8_t[]> bigger = buffer(capacity * 2);
+        if (!bigger) return err_nomem;
+        std::memcpy(bigger.get(), data.get(), used);
+        data = std::move(bigger);
+        capacity *= 2;
     }
-    return std::ferror(stream) ? err_badfile : err_ok;
+    if (std::ferror(stream)) return err_badfile;
+    out->data = std::move(data);
+    out->size = used;
+    return err_ok;
 }
 
 }  // namespace io3ds

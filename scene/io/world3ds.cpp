@@ -49,6 +49,8 @@ int triangle_mesh(Walk& w) {
     return err_ok;
 }
 
+// Vertex and face arrays are filled field by field rather than cleared first:
+// on big meshes clearing them costs as much as reading them.
 int vertex_list(Walk& w) {
     Object* object = current<Object>(w, world_object);
     uint16_t n;
@@ -56,9 +58,14 @@ int vertex_list(Walk& w) {
     if (!object || object->vertices || !w.u16(&n) || w.left() < size_t{n} * 12)
         return err_badfile;
     if (n == 0) return err_ok;
-    auto* vertices = static_cast<Vertex*>(std::calloc(n, sizeof(Vertex)));
+    auto* vertices = static_cast<Vertex*>(std::malloc(n * sizeof(Vertex)));
     if (!vertices) return err_nomem;
-    for (int i = 0; i < n; ++i) w.vector(&vertices[i].pos);
+    for (int i = 0; i < n; ++i) {
+        Vertex& v = vertices[i];
+        w.vector(&v.pos);
+        v.tpos = v.normal = v.tnormal = Vector{0, 0, 0};
+        v.u = v.v = 0;
+    }
     object->vertices = vertices;
     object->num_vertices = n;
     return err_ok;
@@ -69,26 +76,33 @@ int face_list(Walk& w) {
     uint16_t n;
     if (!object || object->faces || !w.u16(&n) || w.left() < size_t{n} * 8) return err_badfile;
     if (n == 0) return err_ok;
-    auto* faces = static_cast<Face*>(std::calloc(n, sizeof(Face)));
+    auto* faces = static_cast<Face*>(std::malloc(n * sizeof(Face)));
     if (!faces) return err_nomem;
-    for (int i = 0; i < n; ++i, w.pos += 8) {
-        Face& f = faces[i];
-        f.a = w.u16_at(w.pos);
-        f.b = w.u16_at(w.pos + 2);
-        f.c = w.u16_at(w.pos + 4);
-        uint16_t flags = w.u16_at(w.pos + 6);
+    Vertex* vertices = object->vertices;
+    const uint32_t count = static_cast<uint32_t>(object->num_vertices);
+    const uint8_t* at = w.data + w.pos;
+    for (int i = 0; i < n; ++i, at += 8) {
+        uint32_t a = at[0] | at[1] << 8, b = at[2] | at[3] << 8, c = at[4] | at[5] << 8;
+        uint32_t flags = at[6] | at[7] << 8;
         // Indices past the vertex list (or a face list before it) would point
         // the face outside the vertex array.
-        if (f.a >= object->num_vertices || f.b >= object->num_vertices ||
-            f.c >= object->num_vertices) {
+        if (a >= count || b >= count || c >= count) {
             std::free(faces);
             return err_badfile;
         }
+        Face& f = faces[i];
+        f.a = static_cast<int32_t>(a);
+        f.b = static_cast<int32_t>(b);
+        f.c = static_cast<int32_t>(c);
         f.flags = (flags & 0x8 ? 1 : 0) | (flags & 0x10 ? 2 : 0);
-        f.pa = &object->vertices[f.a];
-        f.pb = &object->vertices[f.b];
-        f.pc = &object->vertices[f.c];
+        f.material = 0;
+        f.pa = vertices + a;
+        f.pb = vertices + b;
+        f.pc = vertices + c;
+        f.mat = nullptr;
+        f.normal = f.tnormal = Vector{0, 0, 0};
     }
+    w.pos += size_t{n} * 8;
     object->faces = faces;
     object->num_faces = n;
     return err_ok;

@@ -20,9 +20,11 @@ protected:
     DataDirectory data;
 };
 
-TEST_F(CreditsScroll, MovesUpOneRowPerStepDecodingEveryTime) {
-    // Taller than the 1300 rows the scroll ever shows: the rest is cut on decoding.
-    data.write(credits_picture, striped_gif(1400, banded));
+TEST_F(CreditsScroll, MovesUpOneRowPerStepIntoColourZeroDecodingEveryTime) {
+    // Shorter than the 1300 rows the scroll shows: it scrolls on into the zero rows
+    // after it.
+    constexpr int rows = 300;
+    data.write(credits_picture, striped_gif(rows, banded));
     std::vector<int> top_rows;
     TraceCapture trace;
     {
@@ -36,7 +38,26 @@ TEST_F(CreditsScroll, MovesUpOneRowPerStepDecodingEveryTime) {
     EXPECT_EQ(count_events(events, "palette"), credits_steps);
     EXPECT_EQ(count_events(events, "delay 5"), credits_steps);
 
-    // The last step shows rows 1100 to 1299.
+    // Every refresh shows the next row on top, from row 0 to the picture's last:
+    // no step is skipped or seen twice.
+    auto first = std::find(top_rows.begin(), top_rows.end(), banded(0));
+    ASSERT_NE(first, top_rows.end());
+    auto last = std::find(first, top_rows.end(), 0);
+    EXPECT_EQ(last - first, rows);
+    for (auto it = first + 1; it != last; ++it)
+        ASSERT_EQ(*it % 250, (*(it - 1) + 1) % 250) << "refresh " << (it - top_rows.begin());
+    EXPECT_EQ(std::count(last, top_rows.end(), 0), top_rows.end() - last);
+
+    EXPECT_EQ(scroll_buffer[(rows - 1) * screen_width], banded(rows - 1));
+    EXPECT_EQ(scroll_buffer[rows * screen_width], 0);
+    const uint8_t* video = vga::video_memory();
+    EXPECT_EQ(std::count(video, video + screen_bytes, 0), screen_bytes);
+}
+
+TEST_F(CreditsScroll, LastStepShowsRows1100To1299OfATallerPicture) {
+    // Rows past the 1300 the scroll shows are cut on decoding.
+    data.write(credits_picture, striped_gif(1400, banded));
+    credits_step(credits_steps - 1);
     const uint8_t* video = vga::video_memory();
     for (int row = 0; row < screen_height; ++row)
         ASSERT_EQ(video[row * screen_width + 319], banded(1100 + row)) << "row " << row;
@@ -46,33 +67,6 @@ TEST_F(CreditsScroll, MovesUpOneRowPerStepDecodingEveryTime) {
     EXPECT_EQ(r, want_r);
     EXPECT_EQ(g, want_g);
     EXPECT_EQ(b, want_b);
-
-    // Every refresh shows the next row on top: no step is skipped or seen twice.
-    auto first = std::find(top_rows.begin(), top_rows.end(), banded(0));
-    ASSERT_NE(first, top_rows.end());
-    int steps_seen = 0;
-    for (auto it = first + 1; it != top_rows.end(); ++it, ++steps_seen)
-        ASSERT_EQ(*it % 250, (*(it - 1) + 1) % 250) << "refresh " << (it - top_rows.begin());
-    EXPECT_EQ(steps_seen + 1, credits_steps);
-}
-
-TEST_F(CreditsScroll, ShortPictureScrollsIntoColourZero) {
-    // Colour 1 only on row 0.
-    auto rising = [](int row) { return static_cast<uint8_t>(std::min(row + 1, 255)); };
-    data.write(credits_picture, striped_gif(300, rising));
-    int frames_with_picture_on_top = 0;
-    {
-        RefreshWatcher watcher([&](const uint8_t* video) {
-            if (video[0] == 1) ++frames_with_picture_on_top;
-        });
-        credits_scroll();
-        watcher.finish();
-    }
-    EXPECT_EQ(frames_with_picture_on_top, 1);
-    EXPECT_EQ(scroll_buffer[299 * screen_width], 255);
-    EXPECT_EQ(scroll_buffer[300 * screen_width], 0);
-    const uint8_t* video = vga::video_memory();
-    EXPECT_EQ(std::count(video, video + screen_bytes, 0), screen_bytes);
 }
 
 TEST_F(CreditsScroll, MissingPictureScrollsColourZeroForTheWholeLength) {

@@ -18,6 +18,7 @@
 #include "platform/keyboard_controller.h"
 #include "platform/system.h"
 #include "platform/testing.h"
+#include "platform/trace_file.h"
 #include "platform/vga.h"
 #include "tests/demo/music_support.h"
 
@@ -26,7 +27,6 @@ namespace {
 class Keyboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
         platform::reset();
         std::fill(std::begin(key_down), std::end(key_down), 0);
     }

@@ -16,7 +16,6 @@ namespace {
 class MusicGlue : public ::testing::Test {
 protected:
     void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
         platform::reset();
     }
     void TearDown() override {
@@ -82,7 +81,8 @@ TEST_F(MusicGlue, FailuresEndTheProgramThroughTheKitsErrorExit) {
     EXPECT_EXIT(music_start(mod.c_str(), 's'), testing::ExitedWithCode(255),
                 "MIDAS Error: .*tiny.mod is not an S3M module\n$");
     // A letter of no loader would leave nothing to play.
-    EXPECT_EXIT(music_start("demo.s3m", 'q'), testing::ExitedWithCode(255), "MIDAS Error: ");
+    EXPECT_EXIT(music_start("demo.s3m", 'q'), testing::ExitedWithCode(255),
+                "MIDAS Error: no loader for this type of module\n$");
     EXPECT_EXIT(
         {
             music_start("demo.s3m", 's');

@@ -22,7 +22,6 @@ using namespace music_kit;
 class MusicKit : public ::testing::Test {
 protected:
     void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
         platform::reset();
         set_defaults();
     }
@@ -103,10 +102,12 @@ TEST_F(MusicKit, TheSetUpAsksUntilAPresentDeviceIsChosenOrItIsCancelled) {
         EXPECT_EQ(device_number(), d.device);
         std::string text(said, said_size);
         std::free(said);
-        EXPECT_NE(text.find("  0  wavetable card (hardware mixing): not present (no such card on this machine)\n"),
+        EXPECT_NE(text.find("  0  wavetable card (hardware mixing)   not present: no such card on this machine\n"),
                   std::string::npos) << text;
-        EXPECT_NE(text.find("  5  no sound: No sound\n"), std::string::npos) << text;
-        if (d.said) EXPECT_NE(text.find(d.said), std::string::npos) << text;
+        EXPECT_NE(text.find("  5  no sound                           No sound\n"), std::string::npos) << text;
+        if (d.said) {
+            EXPECT_NE(text.find(d.said), std::string::npos) << text;
+        }
     }
 }
 
@@ -121,7 +122,8 @@ TEST_F(MusicKit, TheSetUpWithoutAnOutputOffersOnlyNoSound) {
     std::fclose(out);
     std::string text(said, said_size);
     std::free(said);
-    EXPECT_NE(text.find("  4  sound output (software mixing): not present (unplugged)\n"), std::string::npos);
+    EXPECT_NE(text.find("  4  sound output (software mixing)     not present: unplugged\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("  Not present: unplugged\n"), std::string::npos);
     EXPECT_EQ(device_number(), device_silent);
 }

@@ -156,7 +156,7 @@ Frame load_png(const fs::path& path) {
     return f;
 }
 
-TEST(MissingMask, HolelessPhasesShowColourZeroThenTheTunnelFillsTheScreen) {
+TEST(ShowWithoutTunnelMask, HolelessPhasesShowColourZeroThenTheTunnelFillsTheScreen) {
     TempDir data("effects-e2e-nomask");
     copy_show_data(data.path());
     for (const fs::directory_entry& entry : fs::directory_iterator(data.path() / "TEXTURE")) {

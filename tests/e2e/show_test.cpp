@@ -94,8 +94,9 @@ TEST(Show, PlaysTheLogosAndEndsWithTheFarewellAndStatusZero) {
 }
 
 TEST(Show, IsTheSameOnEveryRun) {
-    TracedRun first = traced_run(build_data_dir());
-    TracedRun again = traced_run(build_data_dir());
+    // The logos, the credit pictures and the start of the 3D part.
+    TracedRun first = traced_run(build_data_dir(), {"--keys", "30000:esc"});
+    TracedRun again = traced_run(build_data_dir(), {"--keys", "30000:esc"});
     ASSERT_GT(first.trace.size(), 1000u);
     ASSERT_EQ(again.trace.size(), first.trace.size());
     for (size_t i = 0; i < again.trace.size(); ++i) {

@@ -137,6 +137,7 @@ TEST_F(ShowScene, EveryObjectGetsTheSlotOfItsNameAndCamera01IsActive) {
         hidden += (object->flags & (object_hidden | object_display_hidden)) != 0;
     }
     EXPECT_GT(objects, 0);
+    EXPECT_GT(hidden, 0);  // hidden objects get their slots like all others
     ASSERT_NE(active_camera, nullptr);
     EXPECT_STREQ(active_camera->name, "Camera01");
     EXPECT_TRUE(demo_cameras_ready);
@@ -150,7 +151,8 @@ TEST_F(ShowScene, AFileThatFailsToLoadIsReportedAndTheSetUpGoesOn) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     // The keyframer load is attempted all the same; what it says is the engine's
     // business, the form of the line is ours.
-    const std::string world_line = std::string("error(after):") + scene_error_text(err_nofile) + "\n";
+    const std::string world_line =
+        std::string("error(after):") + scene_error_text(err_nofile) + "\n";
     const std::string camera_line =
         "NOWHERE.3DS has no camera \"Camera01\" or \"rolli\": the 3D part shows only its "
         "background\n";

@@ -64,7 +64,8 @@ TEST_F(DrawList, FacesAreCutAtTheNearPlane) {
         std::array<Corner, 3> corners = {c.face.a, c.face.b, c.face.c};
         std::array<int, 3> order = {0, 1, 2};
         do {
-            Object* object = add_object("Face", {{corners[order[0]], corners[order[1]], corners[order[2]]}});
+            Object* object =
+                add_object("Face", {{corners[order[0]], corners[order[1]], corners[order[2]]}});
             draw_face(object, 0);
             EXPECT_EQ(pixels(), expected) << c.what << " " << order[0] << order[1] << order[2];
             clear();
@@ -96,8 +97,8 @@ TEST_F(DrawList, ProjectionTruncatesTowardZero) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {{-16.06f, 0, 10, 0, 0}, 0, 100},    // x: -0.6
-        {{0, 10.06f, 10, 0, 0}, 160, 0},     // y: -0.6
+        {{-16.06f, 0, 10, 0, 0}, 0, 100},  // x: -0.6
+        {{0, 10.06f, 10, 0, 0}, 160, 0},   // y: -0.6
         {{15.99f, -0.99f, 10, 0, 0}, 319, 109},
         {{-20, 30, 20, 0, 0}, 60, -50},
         {{1e30f, -1e30f, 10, 0, 0}, INT32_MAX, INT32_MAX},  // saturates
@@ -118,9 +119,16 @@ TEST_F(DrawList, TextureCoordinatesAreBroughtIntoTheFirstRepeat) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {2.5f, 0.5f, 8192},   {-0.25f, 0.75f, 12288}, {1.0f, 1.0f, 16384}, {0.0f, 0.0f, 0},
-        {3.0f, 1.0f, 16384},  {-1.0f, 0.0f, 0},       {-2.75f, 0.25f, 4096},
-        {1e9f, 1.0f, 16384},  {-1e9f, 0.0f, 0},       {inf, 0.0f, 0},
+        {2.5f, 0.5f, 8192},
+        {-0.25f, 0.75f, 12288},
+        {1.0f, 1.0f, 16384},
+        {0.0f, 0.0f, 0},
+        {3.0f, 1.0f, 16384},
+        {-1.0f, 0.0f, 0},
+        {-2.75f, 0.25f, 4096},
+        {1e9f, 1.0f, 16384},
+        {-1e9f, 0.0f, 0},
+        {inf, 0.0f, 0},
         {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0},
     };
     for (const Case& c : cases) {
@@ -172,7 +180,8 @@ TEST_F(DrawList, EqualKeysComeOutAsThePartitioningLeavesThem) {
     // Depth sums 3.2, 1.5, 3.9, 2.0, 3.0: keys offset + 3, 1, 3, 2, 3. Traced
     // through the sort by hand, faces 4, 0 and 2 of equal key end in that order.
     std::vector<Tri> faces;
-    for (float sum : {3.2f, 1.5f, 3.9f, 2.0f, 3.0f}) faces.push_back({{0, 0, sum}, {0, 0, 0}, {0, 0, 0}});
+    for (float sum : {3.2f, 1.5f, 3.9f, 2.0f, 3.0f})
+        faces.push_back({{0, 0, sum}, {0, 0, 0}, {0, 0, 0}});
     add_object("Keys", faces);
     build_draw_list();
     ASSERT_EQ(draw_list.last, 4);
@@ -190,8 +199,8 @@ TEST_F(DrawList, DepthKeysTruncateTheOffsetSum) {
         int32_t key;
     };
     const Case cases[] = {
-        {-0.5f, 0, 16777215},        {2.9f, 0, 16777218},       {-16777216.0f, -0.5f, 0},
-        {-16777216.0f, -1.5f, -1},   {1e30f, 0, INT32_MAX},     {-1e30f, 0, INT32_MIN},
+        {-0.5f, 0, 16777215},      {2.9f, 0, 16777218},   {-16777216.0f, -0.5f, 0},
+        {-16777216.0f, -1.5f, -1}, {1e30f, 0, INT32_MAX}, {-1e30f, 0, INT32_MIN},
     };
     for (const Case& c : cases) {
         scene_free_world(scene);

@@ -1,5 +1,7 @@
 // The triangle fillers: fill rule, clipping, texture mapping, interpolation, and
 // writes that stay inside the frame buffer for any coordinates.
+#include "render/raster.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <climits>
 #include <random>
 #include <vector>
-
-#include "render/raster.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ protected:
     }
     std::vector<uint8_t> pixels() { return {frame(), frame() + screen_bytes}; }
     long written_count() {
-        return std::count_if(frame(), frame() + screen_bytes, [](uint8_t p) { return p != background; });
+        return std::count_if(frame(), frame() + screen_bytes,
+                             [](uint8_t p) { return p != background; });
     }
 };
 
@@ -99,7 +100,8 @@ TEST_F(Filler, ScreenCoveringTriangleLeavesLastRowAndColumn) {
     fill_flat_triangle(at(-1000, -1000), at(5000, -1000), at(-1000, 5000));
     for (int y = 0; y < screen_height; ++y)
         for (int x = 0; x < screen_width; ++x)
-            ASSERT_EQ(written(x, y), x < screen_width - 1 && y < screen_height - 1) << x << "," << y;
+            ASSERT_EQ(written(x, y), x < screen_width - 1 && y < screen_height - 1)
+                << x << "," << y;
 }
 
 TEST_F(Filler, ClippedTrianglesNeverReachLastRowOrColumn) {
@@ -123,7 +125,8 @@ TEST_F(Filler, TextureFollowsTheCornersAffinely) {
     fill_textured_triangle({0, 0, 0, 0, 0, 0}, {256, 0, 0, 0, 256 * 64, 0}, {0, 100, 0, 0, 0, 0},
                            texture);
     for (int y : {0, 1, 50, 99})
-        for (int x = 0; x < 256 - 256 * y / 100 - 1; ++x) ASSERT_EQ(pixel(x, y), x) << x << "," << y;
+        for (int x = 0; x < 256 - 256 * y / 100 - 1; ++x)
+            ASSERT_EQ(pixel(x, y), x) << x << "," << y;
 }
 
 TEST_F(Filler, TextureCoordinatesWrap) {
@@ -199,7 +202,8 @@ TEST_F(Filler, FlatColourComesFromTheFirstArgument) {
 // No pixel belongs to both, and each row of the union has no gap at the seam.
 TEST_F(Filler, SharedEdgesAreCoveredExactlyOnce) {
     std::mt19937 rng(11);
-    std::uniform_real_distribution<double> cx(-60, 380), cy(-60, 260), r(4, 250), angle(0, 6.2831853);
+    std::uniform_real_distribution<double> cx(-60, 380), cy(-60, 260), r(4, 250),
+        angle(0, 6.2831853);
     int quads = 0;
     while (quads < 300) {
         std::array<double, 4> angles;

@@ -30,31 +30,32 @@ std::string read_file(const fs::path& path) {
 std::vector<std::string> trace_events(const fs::path& path) {
     std::vector<std::string> events;
     std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) events.push_back(line.substr(line.find(' ') + 1));
+    for (std::string line; std::getline(in, line);)
+        events.push_back(line.substr(line.find(' ') + 1));
     return events;
+}
+
+// The show up to its first pass without a keyboard handler, so that the make code
+// of Escape stays in the controller's port for the pass to read.
+void escape_in_first_pass(const std::string& out, const std::string& trace) {
+    std::freopen(out.c_str(), "w", stdout);
+    std::string program = "render_tests", headless = "--headless", trace_option = "--trace";
+    std::string trace_file = trace;
+    char* argv[] = {program.data(), headless.data(), trace_option.data(), trace_file.data(),
+                    nullptr};
+    platform::init(4, argv);
+    music_start("demo.s3m", 's');
+    setup_demo_scene();
+    keyboard::receive(1);
+    pass_mode = 0;
+    play_scene_pass(0, 100);
 }
 
 TEST(ScenePassDeathTest, EscapeOnThePortEndsTheShowWithTheSceneFreed) {
     const fs::path dir = fs::temp_directory_path() / ("scene-pass-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string out = (dir / "out").string(), trace = (dir / "trace").string();
-    EXPECT_EXIT(
-        {
-            std::freopen(out.c_str(), "w", stdout);
-            std::string program = "render_tests", headless = "--headless", trace_option = "--trace",
-                        trace_file = trace;
-            char* argv[] = {program.data(), headless.data(), trace_option.data(), trace_file.data(),
-                            nullptr};
-            platform::init(4, argv);
-            music_start("demo.s3m", 's');
-            setup_demo_scene();
-            // No keyboard handler is installed, so the make code of Escape
-            // stays in the controller's port for the pass to read.
-            keyboard::receive(1);
-            pass_mode = 0;
-            play_scene_pass(0, 100);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(escape_in_first_pass(out, trace), ::testing::ExitedWithCode(0), "");
 
     const std::string text = read_file(out);
     const std::string freed = "freeing world\nfreeing motion\nOK!\n";

@@ -62,6 +62,16 @@ TEST(Arrangement, TheMelodyHasItsEchoAndVibrato) {
         EXPECT_EQ(p[row][song::ch_lead].command != 0, row >= 3 && row < 8) << row;
 }
 
+// Looped instruments hold their note until something ends it: a pattern without
+// a layer silences what the previous pattern left sounding there.
+TEST(Arrangement, AnAbsentLayerCutsItsChannels) {
+    s3m::Pattern p;
+    ASSERT_TRUE(song::build_pattern(spec_with(nullptr), &p, nullptr));
+    for (song::Channel ch : {song::ch_bass, song::ch_lead, song::ch_echo, song::ch_pad1, song::ch_pad2, song::ch_pad3})
+        EXPECT_EQ(p[0][ch].note, s3m::note_cut) << int(ch);
+    EXPECT_EQ(p[0][song::ch_kick].note, s3m::note(4, 0));
+}
+
 TEST(Arrangement, RefusesMalformedLayers) {
     static constexpr song::DrumBar short_bar{"x...x...x...x..", "................", "................"};
     static constexpr song::DrumBar unknown_step{"x...x...x...x..q", "................", "................"};

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,12 +38,15 @@ double number_after(const std::string& text, const std::string& label) {
     return std::strtod(text.c_str() + at + label.size(), nullptr);
 }
 
-// "02:44.543" in openmpt123's report, in seconds.
+// "02:44.543" after `label` in openmpt123's report, in seconds.
 double duration_after(const std::string& text, const std::string& label) {
-    std::smatch m;
-    std::regex pattern(label + R"(\s*(\d+):(\d+(\.\d+)?))");
-    if (!std::regex_search(text, m, pattern)) return NAN;
-    return std::stod(m[1]) * 60 + std::stod(m[2]);
+    size_t at = text.find(label);
+    int minutes = 0;
+    double seconds = 0;
+    if (at == std::string::npos ||
+        std::sscanf(text.c_str() + at + label.size(), " %d:%lf", &minutes, &seconds) != 2)
+        return NAN;
+    return minutes * 60 + seconds;
 }
 
 double db(double amplitude) { return 20 * std::log10(amplitude); }

@@ -121,8 +121,13 @@ void write_drums(Writer& w, const PatternSpec& spec) {
     if (spec.crash) w.note(0, ch_crash, drum_pitch, crash, crash_volume);
 }
 
+// The looped instruments hold a note until something ends it: a layer that is
+// absent from a pattern silences what the pattern before left sounding.
 void write_bass(Writer& w, const PatternSpec& spec) {
-    if (!spec.bass) return;
+    if (!spec.bass) {
+        w.cut(0, ch_bass);
+        return;
+    }
     if (!is_bar(spec.bass)) {
         w.fail("bass line is not 16 steps");
         return;
@@ -147,8 +152,11 @@ void write_bass(Writer& w, const PatternSpec& spec) {
 // The chord on three channels at every bar; during a ramp the held chord follows
 // the ramp every four rows.
 void write_pad(Writer& w, const PatternSpec& spec) {
-    if (!spec.pad_volume) return;
     constexpr Channel pads[] = {ch_pad1, ch_pad2, ch_pad3};
+    if (!spec.pad_volume) {
+        for (Channel ch : pads) w.cut(0, ch);
+        return;
+    }
     bool ramp = spec.level_from != spec.level_to;
     for (int bar = 0; bar < bars_per_pattern; ++bar)
         for (int i = 0; i < 3; ++i) {
@@ -178,7 +186,11 @@ void write_arp(Writer& w, const PatternSpec& spec) {
 }
 
 void write_melody(Writer& w, const PatternSpec& spec) {
-    if (!spec.melody) return;
+    if (!spec.melody) {
+        w.cut(0, ch_lead);
+        w.cut(0, ch_echo);
+        return;
+    }
     std::vector<PhraseNote> notes;
     std::string problem;
     if (!parse_phrase(spec.melody, &notes, &problem)) {
