@@ -33,6 +33,10 @@ bool has_text(const Bytes& b, size_t at, const char* text) {
     return b.size() >= at + n && std::memcmp(b.data() + at, text, n) == 0;
 }
 
+// Each loader takes only files that carry its format's signature, as a tracker's
+// own loader does; libxmp by itself would play whatever format it recognises.
+// Each loader takes only files that carry its format's signature, as a tracker's
+// own loader does; libxmp by itself would play whatever format it recognises.
 bool is_s3m(const Bytes& b) { return has_text(b, 0x2C, "SCRM"); }
 bool is_xm(const Bytes& b) { return has_text(b, 0, "Extended Module: "); }
 

@@ -1,5 +1,8 @@
 #include "scene/io/stream_bytes.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -12,37 +15,52 @@ namespace {
 
 constexpr size_t block = 65536;
 
-// The length of a seekable stream from its position, or -1.
-long remaining_length(std::FILE* stream) {
+// A regular file mapped whole, pages read in at once: big scene files load
+// several times faster than through a copy into a fresh buffer, whose pages
+// the system must first clear.
+bool map_file(std::FILE* stream, StreamBytes* out) {
+    struct stat st;
     long here = std::ftell(stream);
-    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
-    long end = std::ftell(stream);
-    if (std::fseek(stream, here, SEEK_SET) != 0 || end < here) return -1;
-    return end - here;
+    int fd = fileno(stream);
+    if (here < 0 || fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= here)
+        return false;
+    size_t length = static_cast<size_t>(st.st_size);
+    void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (base == MAP_FAILED) return false;
+    size_t offset = static_cast<size_t>(here);
+    out->data = std::unique_ptr<uint8_t[], StreamRelease>(static_cast<uint8_t*>(base) + offset,
+                                                          StreamRelease{length, offset});
+    out->size = length - offset;
+    return true;
 }
 
 // A buffer of `size` bytes, left uninitialised: every byte the reader looks at
 // comes from the stream.
-std::unique_ptr<uint8_t[]> buffer(size_t size) {
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
+std::unique_ptr<uint8_t[], StreamRelease> buffer(size_t size) {
+    return std::unique_ptr<uint8_t[], StreamRelease>(new (std::nothrow) uint8_t[size]);
 }
 
 }  // namespace
 
+void StreamRelease::operator()(uint8_t* data) const {
+    if (mapped)
+        munmap(data - offset, mapped);
+    else
+        delete[] data;
+}
+
 int read_stream(std::FILE* stream, StreamBytes* out) {
-    long known = remaining_length(stream);
-    // A file of known length takes one read (and one more byte, to see its end
-    // where it has grown meanwhile); a stream that cannot seek is read in
-    // blocks into a buffer that doubles.
-    size_t capacity = known >= 0 ? static_cast<size_t>(known) + 1 : block;
-    std::unique_ptr<uint8_t[]> data = buffer(capacity);
+    if (map_file(stream, out)) return err_ok;
+    // Anything else is read in blocks into a buffer that doubles.
+    size_t capacity = block;
+    auto data = buffer(capacity);
     size_t used = 0;
     if (!data) return err_nomem;
     for (;;) {
         size_t got = std::fread(data.get() + used, 1, capacity - used, stream);
         used += got;
         if (used < capacity) break;
-        std::unique_ptr<uint8_t[]> bigger = buffer(capacity * 2);
+        auto bigger = buffer(capacity * 2);
         if (!bigger) return err_nomem;
         std::memcpy(bigger.get(), data.get(), used);
         data = std::move(bigger);

@@ -7,13 +7,20 @@
 
 namespace io3ds {
 
+// Releases the bytes of a stream: a mapping of the file, or a heap buffer.
+struct StreamRelease {
+    size_t mapped = 0;  // length of the mapping from the file's start; 0 for a buffer
+    size_t offset = 0;  // where the stream's position lies in the mapping
+    void operator()(uint8_t* data) const;
+};
+
 struct StreamBytes {
-    std::unique_ptr<uint8_t[]> data;
+    std::unique_ptr<uint8_t[], StreamRelease> data;
     size_t size = 0;
 };
 
 // Everything from the stream's position to its end: 0, 3 on a read error, 1 when
-// the memory cannot be had.
+// the memory cannot be had. A regular file is mapped rather than copied.
 int read_stream(std::FILE* stream, StreamBytes* out);
 
 }  // namespace io3ds

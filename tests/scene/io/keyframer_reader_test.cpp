@@ -365,6 +365,8 @@ struct Failing {
     int expected;
 };
 
+void PrintTo(const Failing& f, std::ostream* os) { *os << f.name; }
+
 const Failing failing[] = {
     {"UnknownNodeName", [](ChunkWriter& w) { raw_node(w, 0xB002, 0, "Nothing", -1); }, 256},
     {"MeshNameInACameraNode", [](ChunkWriter& w) { raw_node(w, 0xB003, 0, "Lid", -1); }, 256},

@@ -321,6 +321,8 @@ struct Malformed {
     int expected;
 };
 
+void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
+
 void named_light(ChunkWriter& w, const ChunkFn& inside) {
     w.begin(0x4000);
     w.str("Lamp");
