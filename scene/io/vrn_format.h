@@ -13,7 +13,6 @@ constexpr int32_t format_version = 1;
 constexpr int32_t flag_world = 1;      // always set
 constexpr int32_t flag_keyframer = 2;  // a keyframer section follows the world
 constexpr size_t header_bytes = 12;
-constexpr size_t chunk_header_bytes = 6;  // u16 id, u32 body length
 
 // Names are read into a buffer of 64 bytes, their NUL included. A longer name is
 // refused on both sides rather than cut, so that it never comes back as a

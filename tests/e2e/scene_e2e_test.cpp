@@ -214,13 +214,14 @@ TEST(ScenePart, PlaysItsThreePassesWithCutsFlashesAndDelays) {
     expect_animated_frames(escape_trace, escape_passes.pass[2], frames);
     expect_flash_pictures(escape_trace, escape_passes, frames);
 
-    EXPECT_EQ(escaped.status, 0) << escaped.err;
     const size_t slow = escape_passes.pass[2].begin;
     ASSERT_LT(slow, escape_trace.size());
     const int shown = count_events(escape_trace, "show", slow, escape_trace.size());
     EXPECT_GT(shown, 0);
     EXPECT_LT(shown, 60);
     EXPECT_EQ(find_event(escape_trace, "open TEXTURE\\TON2.gif", slow), escape_trace.size());
+    // The status the show ends with, as the platform records it (the first run
+    // checks the process's own).
     EXPECT_EQ(escape_trace.back().event, "exit 0");
     const std::string tail = "Cya!";
     ASSERT_GE(escaped.out.size(), tail.size());

@@ -105,8 +105,10 @@ Shape box(Vec3 lo, Vec3 hi, float cell) {
 
 void frame_around(Vec3 axis, Vec3* e1, Vec3* e2) {
     Vec3 n = normalized(axis);
-    Vec3 helper = std::fabs(n.z) < 0.9f ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
-    *e1 = normalized(cross(helper, n));
+    // Any direction not along the axis will do; the one picked keeps
+    // vertical axes' seams on the same side.
+    Vec3 across = std::fabs(n.z) < 0.9f ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
+    *e1 = normalized(cross(across, n));
     *e2 = cross(n, *e1);
 }
 

@@ -1,5 +1,6 @@
 // The native scene format: the saver's layout field by field, the loaders
-// reading it back, the format's edge cases, and malformed files.
+// reading it back, the format's edge cases and the saver's failures. Malformed
+// files are in the fuzz corpus (vrn_corpus_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -245,8 +246,8 @@ TEST_F(LayoutTest, LoadersReadEveryFieldBack) {
     EXPECT_NEAR(k0->dd[0], 3 * 0.9f, 1e-6);
 }
 
-// A track that the engine evaluates past its arrays would be the worse fault:
-// counts of arrays that scene_free_mesh took are not written.
+// scene_free_mesh takes the arrays and keeps the counts; the saver writes the
+// counts of what it writes, or the file would promise vertices it lacks.
 TEST_F(VrnTest, ObjectWithoutArraysIsSavedWithoutGeometry) {
     Object* o = new_object("Freed", 0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     scene_add_world(world_object, o);
