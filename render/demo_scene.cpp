@@ -2,6 +2,9 @@
 // slot of every object.
 #include "render/demo_scene.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +22,35 @@ bool demo_cameras_ready = false;
 namespace {
 
 constexpr const char* scene_file = "1.3ds";
+
+// The engine chooses the reader by the text after the first "." of the name it
+// is given, so it must get the scene's name relative to the data directory, not
+// a host path whose directories may hold dots of their own. The loads therefore
+// run with the data directory as the current directory, which is put back after.
+class InDataDirectory {
+public:
+    InDataDirectory() : previous_(::open(".", O_RDONLY | O_DIRECTORY)) {
+        entered_ = previous_ >= 0 && ::chdir(platform::data_directory().c_str()) == 0;
+    }
+    ~InDataDirectory() {
+        if (entered_ && ::fchdir(previous_) != 0) std::perror("cannot return to the directory");
+        if (previous_ >= 0) ::close(previous_);
+    }
+    InDataDirectory(const InDataDirectory&) = delete;
+    InDataDirectory& operator=(const InDataDirectory&) = delete;
+
+    // `dos_name` as a host name relative to the data directory once inside it.
+    std::string name(const char* dos_name) const {
+        const std::string path = platform::resolve_path(dos_name);
+        const std::string dir = platform::data_directory() + "/";
+        if (entered_ && path.compare(0, dir.size(), dir) == 0) return path.substr(dir.size());
+        return path;
+    }
+
+private:
+    int previous_;
+    bool entered_ = false;
+};
 
 constexpr const char* texture_files[texture_slots] = {
     "TEXTURE\\T-JANT.GIF",  "TEXTURE\\T-SHINY.GIF", "TEXTURE\\T-RED.GIF",
@@ -117,13 +149,14 @@ bool prepare_demo_cameras() {
 void load_demo_scene(const char* name) {
     scene_init(opt_hierarchy | opt_morph | opt_transform);
     if (demo_scene == nullptr) scene_alloc(&demo_scene);
-    // The engine opens the name as given; the show's names are DOS names in the
-    // data directory.
-    const std::string path = platform::resolve_path(name);
-    int result = scene_load_world(path.c_str(), demo_scene);
-    if (result != 0) std::printf("error(after):%s\n", scene_error_text(result));
-    result = scene_load_motion(path.c_str(), demo_scene);
-    if (result != 0) std::printf("error(after): %s\n", scene_error_text(result));
+    {
+        const InDataDirectory here;
+        const std::string file = here.name(name);
+        int result = scene_load_world(file.c_str(), demo_scene);
+        if (result != 0) std::printf("error(after):%s\n", scene_error_text(result));
+        result = scene_load_motion(file.c_str(), demo_scene);
+        if (result != 0) std::printf("error(after): %s\n", scene_error_text(result));
+    }
     scene_set_current(demo_scene);
     demo_cameras_ready = prepare_demo_cameras();
     if (!demo_cameras_ready)
