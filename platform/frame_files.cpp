@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "platform/clock.h"
 #include "platform/machine.h"
@@ -37,6 +38,11 @@ private:
     Screen screen_;
 };
 
+// It receives refreshes until the program's very end, so it lives as long as
+// the program; held here rather than only by the sink list, which shut-down
+// empties.
+std::unique_ptr<FrameFiles> frame_files;
+
 }  // namespace
 
 bool start_frame_files(const std::string& dir, uint32_t from_ms, uint32_t to_ms,
@@ -48,8 +54,8 @@ bool start_frame_files(const std::string& dir, uint32_t from_ms, uint32_t to_ms,
         return false;
     }
     int64_t to = to_ms == UINT32_MAX ? INT64_MAX : int64_t{to_ms} * ns_per_ms;
-    // Never freed: it receives refreshes until the program's very end.
-    machine::add_sink(new FrameFiles(dir, int64_t{from_ms} * ns_per_ms, to, square_pixels));
+    frame_files = std::make_unique<FrameFiles>(dir, int64_t{from_ms} * ns_per_ms, to, square_pixels);
+    machine::add_sink(frame_files.get());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "scene/errors.h"
 #include "scene/io/vrn.h"
 #include "scene/io/vrn_format.h"
+#include "scene/io/vrn_load.h"
 
 namespace vrn {
 
@@ -218,7 +219,6 @@ void write_track(Writer& w, const Track* track, TrackForm form) {
 
 int32_t record_id(const TrackNode* node) {
     const void* r = node->record;
-    if (!r) return -1;
     switch (node->type) {
     case node_camera:
     case node_camera_target: return static_cast<const Camera*>(r)->id;
@@ -231,13 +231,21 @@ int32_t record_id(const TrackNode* node) {
     }
 }
 
+// An id that no world record of the kind carries. Any id may be a record's, -1
+// included (the native loaders take ids as they are), so one is looked for.
+int32_t absent_id(const Scene* scene, uint32_t world_type) {
+    int32_t id = -1;
+    while (find_record_by_id(scene, id, world_type)) --id;
+    return id;
+}
+
 // A node without a world record (an ambient node of a 3DS file whose name was
-// not "$AMBIENT$") is written with the record id -1, which no record the
-// engine's readers make carries, and comes back without one.
-void write_node(Writer& w, const TrackNode* node, const NodeChunk& kind) {
+// not "$AMBIENT$") is written with an id that names no record of its kind, and
+// comes back without one.
+void write_node(Writer& w, const Scene* scene, const TrackNode* node, const NodeChunk& kind) {
     w.i32(node->id);
     w.i32(node->parent ? node->parent->id : -1);
-    w.i32(record_id(node));
+    w.i32(node->record ? record_id(node) : absent_id(scene, kind.world_type));
     for (int32_t i = 0; i < kind.num_tracks; ++i)
         write_track(w, node->tracks ? node->tracks[i] : nullptr, kind.tracks[i]);
 }
@@ -251,7 +259,7 @@ void write_keyframer(Writer& w, const Scene* scene) {
         const NodeChunk* kind = node_chunk_of_type(node->type);
         if (!kind) continue;
         body = w.begin_chunk(kind->chunk);
-        write_node(w, node, *kind);
+        write_node(w, scene, node, *kind);
         w.end_chunk(body);
     }
 }

@@ -38,7 +38,6 @@ struct Placement {
     float scale = 1;
 
     Rotation rotation() const { return rotation_about(axis, angle); }
-    Vec3 apply(Vec3 v) const { return position + rotation().apply(v * scale); }
 };
 
 }  // namespace truck

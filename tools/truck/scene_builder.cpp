@@ -164,10 +164,6 @@ Track& SceneBuilder::track(int node, uint16_t type) {
     return *tracks.insert(at, fresh);
 }
 
-Vec3 SceneBuilder::world_point(int node, Vec3 local) const {
-    return world_[static_cast<size_t>(node)].apply(local);
-}
-
 File SceneBuilder::take() { return std::move(file_); }
 
 }  // namespace truck

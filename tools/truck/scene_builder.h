@@ -40,9 +40,6 @@ public:
     // when the node has none yet.
     writer3ds::Track& track(int node, uint16_t type);
 
-    // World position at frame 0 of a point given in a node's frame.
-    Vec3 world_point(int node, Vec3 local) const;
-
     writer3ds::File take();
 
 private:

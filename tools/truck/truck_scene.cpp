@@ -92,8 +92,11 @@ void add_stop_sign(SceneBuilder& b) {
     int pole = b.add_object("SignBase01", "GROUND", box({-1.5f, -1.5f, 0}, {1.5f, 1.5f, 44}, 4),
                             -1, {{268, -52, 0}});
     // The plate faces the road the truck comes along (-x), with its top up.
+    // Its back is bare metal: the grey corner of the sign's texture.
     Shape head = polygon_plate({-1.6f, 0, 0}, {-1, 0, 0}, {0, 0, -1}, 10, 8, 3);
-    head.append(polygon_plate({-0.2f, 0, 0}, {1, 0, 0}, {0, 0, -1}, 10, 8, 2));
+    Shape back = polygon_plate({-0.2f, 0, 0}, {1, 0, 0}, {0, 0, -1}, 10, 8, 2);
+    for (auto& uv : back.uv) uv = {0.03f, 0.03f};
+    head.append(back);
     b.add_object("SignHead01", "STOP", head, pole, {{0, 0, 52}});
 }
 
@@ -125,13 +128,15 @@ void add_flag(SceneBuilder& b) {
 
 // A puff of exhaust smoke over the left stack that comes and goes (a hide
 // track: the first key hides it, the next shows it again, and so on) and
-// swells while it is seen.
+// swells while it is seen. The show textures it with the ground, so it is
+// mapped onto one of the ground texture's brown patches, like a cloud of dust.
 void add_smoke(SceneBuilder& b, int truck) {
     Shape puff = surface(12, 6, 1, 1, [](float s, float t) {
         float a = 2 * pi * s, e = pi * (t - 0.5f);
         return Vec3{4.5f * std::cos(e) * std::cos(a), 4.5f * std::cos(e) * std::sin(a),
                     4 * std::sin(e)};
     });
+    for (auto& uv : puff.uv) uv = {0.36f + 0.05f * uv[0], 0.46f + 0.05f * uv[1]};
     int smoke = b.add_object("Smoke01", "GROUND", puff, truck, {{16, 17, 68}});
     Track& hide = b.track(smoke, track_hide);
     Track& scale = b.track(smoke, track_scale);

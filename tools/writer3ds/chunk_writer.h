@@ -26,8 +26,6 @@ public:
     void vec(const Vec3& value);   // three floats x, y, z
     void str(std::string_view text);  // the bytes and a terminating NUL
 
-    size_t size() const { return out_.size(); }
-    int depth() const { return static_cast<int>(open_.size()); }
     // The bytes written so far; every chunk must have been closed.
     std::vector<uint8_t> take();
 

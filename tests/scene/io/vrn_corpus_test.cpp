@@ -29,6 +29,7 @@ constexpr CorpusFile corpus_files[] = {
     {"dangling_ids.vrn", 0, "face, node and morph ids that name no record"},
     {"fractional_frames.vrn", 0, "key frames 12.75 and 29.9"},
     {"unknown_chunks.vrn", 0, "unknown chunks, the last one running past the end"},
+    {"record_id_minus_one.vrn", 0, "a camera of id -1 and a camera node bound to no record"},
     {"header_only.vrn", 9, "no world records: the motion load finds no world"},
     {"empty.vrn", 3, "no header"},
     {"header_cut.vrn", 3, "11 bytes of header"},

@@ -386,6 +386,18 @@ TEST_F(VrnTest, UnresolvedIdsGiveNullPointersThatNothingFollows) {
     EXPECT_NE(dump.find("<<camera source>> id: 1, name: (none)"), std::string::npos);
 }
 
+// A node without a record is saved with an id that no record of its kind has,
+// even where a record carries -1.
+TEST_F(VrnTest, NodeWithoutRecordComesBackWithoutOne) {
+    scene_add_world(world_camera, new_camera("Minus", -1, {}, {0, 0, 1}));
+    scene_add_world(world_camera, new_camera("Minus2", -2, {}, {0, 0, 1}));
+    scene_test::add_node(node_camera, 0, -1, nullptr);
+    OwnedScene loaded;
+    ASSERT_EQ(scene_load(save("unbound.vrn").c_str(), loaded.scene), 0);
+    ASSERT_NE(loaded->keyframer, nullptr);
+    EXPECT_EQ(loaded->keyframer->record, nullptr);
+}
+
 // ---- saving failures ------------------------------------------------------
 
 TEST_F(VrnTest, SaverReportsWritesThatFail) {
