@@ -29,6 +29,28 @@ function(kelpo_library name)
   target_compile_options(${name} PRIVATE ${KELPO_WARNINGS})
 endfunction()
 
+# Test code is compiled at -O1: it checks results rather than speed, and
+# GoogleTest's templates cost far more to optimise than they gain. Every test
+# target reuses one precompiled GoogleTest header.
+set(KELPO_TEST_OPTIONS ${KELPO_WARNINGS} -O1)
+# In the sanitizer build the code under test is instrumented; the tests' own
+# code is not, which would double its compile time and find nothing in our
+# libraries that their instrumentation does not already catch.
+if(KELPO_SANITIZE)
+  list(APPEND KELPO_TEST_OPTIONS -fno-sanitize=all)
+endif()
+
+function(kelpo_test_pch)
+  if(TARGET kelpo_test_pch)
+    return()
+  endif()
+  find_package(GTest REQUIRED)
+  add_library(kelpo_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+  target_compile_options(kelpo_test_pch PRIVATE ${KELPO_TEST_OPTIONS})
+  target_link_libraries(kelpo_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(kelpo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 # kelpo_test(name SOURCES... LIBS libs...): a GoogleTest executable registered
 # with CTest. Tests run with the build's bin/ as working directory, where the
 # show's data files are.
@@ -36,8 +58,10 @@ function(kelpo_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  kelpo_test_pch()
   add_executable(${name} ${T_SOURCES})
-  target_compile_options(${name} PRIVATE ${KELPO_WARNINGS})
+  target_compile_options(${name} PRIVATE ${KELPO_TEST_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM kelpo_test_pch)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

@@ -12,9 +12,9 @@
 namespace vrn {
 
 // Writes the current scene. 0; 9 when its world list is empty; 256 without a
-// current scene or when a write fails (a full disk, a stream that takes no
-// writes); 7 for a name longer than the loaders take (63 bytes); 1 when out of
-// memory. The file is written in one piece at the end, so a failure before that
+// current scene, when a write fails (a full disk, a stream that takes no
+// writes) or a record is too big for a chunk (4 GB); 7 for a name longer than
+// the loaders take (63 bytes); 1 when out of memory. The file is written in one piece at the end, so a failure before that
 // writes nothing.
 int save_vrn(std::FILE* stream);
 

@@ -65,15 +65,20 @@ public:
         return bytes_.size();
     }
     void end_chunk(size_t body_start) {
-        uint32_t length = static_cast<uint32_t>(bytes_.size() - body_start);
+        size_t length = bytes_.size() - body_start;
+        // A body of 4 GB or more (a mesh of some 200 million vertices) has no
+        // length field that could hold it.
+        if (length > UINT32_MAX) oversized_ = true;
         for (int i = 0; i < 4; ++i)
             bytes_[body_start - 4 + i] = static_cast<uint8_t>(length >> (8 * i));
     }
 
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    bool oversized() const { return oversized_; }
 
 private:
     std::vector<uint8_t> bytes_;
+    bool oversized_ = false;
 };
 
 // ---- world ------------------------------------------------------------------
@@ -264,14 +269,15 @@ void write_keyframer(Writer& w, const Scene* scene) {
     }
 }
 
-// 0, or 7 for a name too long to be read back.
+// 0, 7 for a name too long to be read back, 256 for a chunk too long for its
+// length field.
 int build_file(Writer& w, const Scene* scene) {
     w.raw(magic, sizeof magic);
     w.i32(format_version);
     w.i32(scene->keyframer ? flag_world | flag_keyframer : flag_world);
     if (!write_world(w, scene)) return err_badname;
     if (scene->keyframer) write_keyframer(w, scene);
-    return err_ok;
+    return w.oversized() ? err_internal : err_ok;
 }
 
 }  // namespace
