@@ -175,7 +175,10 @@ Shape polygon_plate(Vec3 center, Vec3 normal, Vec3 down, float apothem, int side
     };
     auto map = [=](float s, float t) -> std::array<float, 2> {
         float a = 2 * pi * s, r = outline(a) * (1 - t) / (2 * apothem);
-        return {0.5f + r * std::cos(a), 0.5f - r * std::sin(a)};
+        // u runs against `right`: the engine exchanges y and z of the file's
+        // points, which mirrors the scene, so the texture is laid on mirrored
+        // to read the right way round in the show.
+        return {0.5f - r * std::cos(a), 0.5f - r * std::sin(a)};
     };
     return surface_mapped(sides * 2, rings, at, map);
 }
