@@ -48,8 +48,10 @@ void compute_all_normals(Scene* scene) {
 int run(FormatOp op, std::FILE* stream, Scene* scene) {
     scene_set_current(scene);
     int result = op(stream);
-    std::fclose(stream);
-    return result;
+    // Buffered data of a save reaches the file only when it is closed; a close
+    // that fails (a full disk, say) is a failed save, not a success.
+    const bool closed = std::fclose(stream) == 0;
+    return result == err_ok && !closed ? err_internal : result;
 }
 
 }  // namespace
