@@ -32,7 +32,9 @@ endfunction()
 # Test code is compiled at -O1: it checks results rather than speed, and
 # GoogleTest's templates cost far more to optimise than they gain. Every test
 # target reuses one precompiled GoogleTest header.
-set(KELPO_TEST_OPTIONS ${KELPO_WARNINGS} -O1)
+# _REENTRANT: SDL2's compile flags define it for every target that links the
+# platform, and a header precompiled without the same macros is refused.
+set(KELPO_TEST_OPTIONS ${KELPO_WARNINGS} -O1 -D_REENTRANT)
 # In the sanitizer build the code under test is instrumented; the tests' own
 # code is not, which would double its compile time and find nothing in our
 # libraries that their instrumentation does not already catch.
@@ -45,9 +47,12 @@ function(kelpo_test_pch)
     return()
   endif()
   find_package(GTest REQUIRED)
+  find_package(Threads REQUIRED)
   add_library(kelpo_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
   target_compile_options(kelpo_test_pch PRIVATE ${KELPO_TEST_OPTIONS})
-  target_link_libraries(kelpo_test_pch PRIVATE GTest::gtest GTest::gmock)
+  # Every test is built with -pthread (the platform library needs it), and a
+  # header precompiled without it is refused.
+  target_link_libraries(kelpo_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
   target_precompile_headers(kelpo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
@@ -57,12 +62,14 @@ endfunction()
 function(kelpo_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
+  find_package(Threads REQUIRED)
   include(GoogleTest)
   kelpo_test_pch()
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${KELPO_TEST_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM kelpo_test_pch)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+                        Threads::Threads)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
