@@ -1,6 +1,7 @@
 // The device table, detection and the interactive set-up.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,6 +124,14 @@ bool setup_on(std::FILE* in, std::FILE* out) {
     }
 }
 
-bool setup() { return isatty(STDIN_FILENO) && setup_on(stdin, stdout); }
+bool setup() {
+    if (isatty(STDIN_FILENO)) return setup_on(stdin, stdout);
+    // Nobody to ask: say once, in words of our own, why the show is silent.
+    SoundDevice record;
+    std::string why;
+    if (!drivers[device_mixer].detect(&record, &why))
+        std::fprintf(stderr, "The show plays without sound: %s.\n", why.c_str());
+    return false;
+}
 
 }  // namespace music_kit

@@ -139,6 +139,16 @@ TEST_F(MusicKit, TheSetUpIsCancelledWhenStandardInputIsNoTerminal) {
     EXPECT_EQ(device_number(), -1);
 }
 
+// Without anybody to ask, the reason for the silence is said once on stderr.
+TEST_F(MusicKit, ANonInteractiveSetUpWithoutAnOutputSaysWhy) {
+    NoSoundOutput unplugged;
+    PipedStdin piped("");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(setup());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The show plays without sound: unplugged.\n");
+}
+
 struct LoaderCase {
     const char* name;
     Loader load;
