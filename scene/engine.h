@@ -79,3 +79,6 @@ int scene_free_world(Scene* scene);
 int scene_free_motion(Scene* scene);
 int scene_free(Scene* scene);
 int scene_free_mesh(Scene* scene);
+// Frees one track and all its keys (null is fine): for readers and programs
+// that build a track and then do not hand it to a keyframer node.
+void scene_free_track(Track* track);

@@ -31,16 +31,6 @@ void free_record_contents(const WorldNode* node) {
   }
 }
 
-void free_track(Track* track) {
-  if (!track) return;
-  for (Key* key = track->keys; key;) {
-    Key* next = key->next;
-    std::free(key);
-    key = next;
-  }
-  std::free(track);
-}
-
 }  // namespace
 
 int scene_free_world(Scene* scene) {
@@ -62,7 +52,7 @@ int scene_free_motion(Scene* scene) {
     TrackNode* next = node->next;
     if (node->tracks) {
       int32_t slots = scene_track_slots(node->type);
-      for (int32_t i = 0; i < slots; ++i) free_track(node->tracks[i]);
+      for (int32_t i = 0; i < slots; ++i) scene_free_track(node->tracks[i]);
     }
     std::free(node->tracks);
     std::free(node);
@@ -88,4 +78,14 @@ int scene_free_mesh(Scene* scene) {
     object->faces = nullptr;
   }
   return err_ok;
+}
+
+void scene_free_track(Track* track) {
+  if (!track) return;
+  for (Key* key = track->keys; key;) {
+    Key* next = key->next;
+    std::free(key);
+    key = next;
+  }
+  std::free(track);
 }

@@ -27,15 +27,6 @@ struct KeyChain {
     bool first = true;
 };
 
-void free_track(Track* track) {
-    for (Key* key = track->keys; key;) {
-        Key* next = key->next;
-        std::free(key);
-        key = next;
-    }
-    std::free(track);
-}
-
 // Frame and spline parameters. Parameters for flag bits 5 to 15 are read and
 // dropped; hide keys have none whatever their flags say.
 bool key_header(Walk& w, int32_t kind, Key* key) {
@@ -138,7 +129,7 @@ void attach(Walk& w, int32_t kind, Track* track) {
     TrackNode* node = w.scene->keyframer;
     while (node && node->id != w.node_id) node = node->next;
     if (!node || !node->tracks) {
-        free_track(track);
+        scene_free_track(track);
         return;
     }
     int slots = scene_track_slots(node->type);
@@ -148,9 +139,9 @@ void attach(Walk& w, int32_t kind, Track* track) {
     bool kept = false;
     for (int i = 0; i < slots; ++i) {
         if (node->tracks[i] == track) kept = true;
-        if (before[i] && before[i] != node->tracks[i]) free_track(before[i]);
+        if (before[i] && before[i] != node->tracks[i]) scene_free_track(before[i]);
     }
-    if (!kept) free_track(track);
+    if (!kept) scene_free_track(track);
 }
 
 }  // namespace
@@ -167,7 +158,7 @@ int read_track_chunk(Walk& w, int32_t kind) {
     bool loop = (file_flags & 3) == 3, repeat = (file_flags & 3) == 2;
     track->flags = loop ? track_loop : repeat ? track_repeat : track_none;
     if (int err = read_keys(w, kind, count, track)) {
-        free_track(track);
+        scene_free_track(track);
         return err;
     }
     set_up(kind, track);

@@ -23,7 +23,7 @@ int read_frames(Reader& r, Scene* scene) {
 }
 
 void free_block(Track** block, int32_t slots) {
-    for (int32_t i = 0; i < slots; ++i) free_track(block[i]);
+    for (int32_t i = 0; i < slots; ++i) scene_free_track(block[i]);
     std::free(block);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "scene/engine.h"
 #include "scene/errors.h"
 #include "scene/quaternion.h"
 #include "scene/tracks.h"
@@ -13,7 +14,7 @@ namespace vrn {
 namespace {
 
 struct TrackFree {
-    void operator()(Track* track) const { free_track(track); }
+    void operator()(Track* track) const { scene_free_track(track); }
 };
 using PendingTrack = std::unique_ptr<Track, TrackFree>;
 
@@ -79,16 +80,6 @@ void set_up(TrackForm form, Track* track) {
 }
 
 }  // namespace
-
-void free_track(Track* track) {
-    if (!track) return;
-    for (Key* key = track->keys; key;) {
-        Key* next = key->next;
-        std::free(key);
-        key = next;
-    }
-    std::free(track);
-}
 
 int read_track(Reader& r, TrackForm form, Track** out) {
     *out = nullptr;

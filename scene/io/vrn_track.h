@@ -10,7 +10,4 @@ namespace vrn {
 // can hold, 1 when out of memory; nothing stays allocated on failure.
 int read_track(Reader& r, TrackForm form, Track** out);
 
-// Frees a track and its keys (null is fine).
-void free_track(Track* track);
-
 }  // namespace vrn
