@@ -27,6 +27,8 @@ struct Source {
     std::function<std::vector<uint8_t>()> make;  // one we write
 };
 
+void PrintTo(const Source& s, std::ostream* os) { *os << s.label; }
+
 void add_dir(std::vector<Source>& out, const std::string& prefix, const fs::path& dir) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return;
