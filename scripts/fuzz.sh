@@ -3,7 +3,7 @@
 # starting from its saved corpus; new inputs go to a scratch corpus, crashes to
 # fuzz/artifacts/.
 set -e
-build=${1:-build-fuzz}
+build=$(cd "${1:-build-fuzz}" && pwd)
 seconds=${2:-600}
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$root/fuzz/artifacts"
