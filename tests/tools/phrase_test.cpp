@@ -37,20 +37,20 @@ TEST(Phrase, RefusesWhatIsNotANote) {
 constexpr song::Chord am{21, {45, 48, 52}};
 constexpr song::DrumBar beat{"x...x...x...x...", "....x.......x...", "c.o.c.o.c.o.c.o."};
 
-song::PatternSpec spec_with(const char* melody) {
-    song::PatternSpec spec{.chords = {am, am, am, am}, .drums = {&beat, &beat, &beat, &beat}};
-    spec.melody = melody;
-    spec.melody_volume = 50;
-    return spec;
+song::PatternPlan spec_with(const char* melody) {
+    song::PatternPlan plan{.chords = {am, am, am, am}, .drums = {&beat, &beat, &beat, &beat}};
+    plan.melody = melody;
+    plan.melody_volume = 50;
+    return plan;
 }
 
 // The echo repeats the melody three rows later, quieter; long notes get vibrato
 // after their start, short ones none.
 TEST(Arrangement, TheMelodyHasItsEchoAndVibrato) {
-    song::PatternSpec spec = spec_with("a4/8 c5/2 r/54");
+    song::PatternPlan plan = spec_with("a4/8 c5/2 r/54");
     s3m::Pattern p;
     std::string problem;
-    ASSERT_TRUE(song::build_pattern(spec, &p, &problem)) << problem;
+    ASSERT_TRUE(song::build_pattern(plan, &p, &problem)) << problem;
     EXPECT_EQ(p[0][song::ch_lead].note, s3m::note(4, 9));
     EXPECT_EQ(p[0][song::ch_lead].volume, 50);
     EXPECT_EQ(p[3][song::ch_echo].note, s3m::note(4, 9));
@@ -77,7 +77,7 @@ TEST(Arrangement, RefusesMalformedLayers) {
     static constexpr song::DrumBar unknown_step{"x...x...x...x..q", "................", "................"};
     struct Case {
         const char* what;
-        song::PatternSpec spec;
+        song::PatternPlan plan;
     } cases[] = {
         {"melody of 63 rows", spec_with("a4/63")},
         {"melody of 65 rows", spec_with("a4/65")},
@@ -91,7 +91,7 @@ TEST(Arrangement, RefusesMalformedLayers) {
         SCOPED_TRACE(c.what);
         s3m::Pattern p;
         std::string problem;
-        EXPECT_FALSE(song::build_pattern(c.spec, &p, &problem));
+        EXPECT_FALSE(song::build_pattern(c.plan, &p, &problem));
         EXPECT_FALSE(problem.empty());
     }
 }
@@ -99,12 +99,12 @@ TEST(Arrangement, RefusesMalformedLayers) {
 // A loudness ramp scales the notes along the pattern and keeps a held pad chord
 // following it.
 TEST(Arrangement, ARampScalesTheVolumes) {
-    song::PatternSpec spec = spec_with(nullptr);
-    spec.pad_volume = 40;
-    spec.level_from = 1.0f;
-    spec.level_to = 0.0f;
+    song::PatternPlan plan = spec_with(nullptr);
+    plan.pad_volume = 40;
+    plan.level_from = 1.0f;
+    plan.level_to = 0.0f;
     s3m::Pattern p;
-    ASSERT_TRUE(song::build_pattern(spec, &p, nullptr));
+    ASSERT_TRUE(song::build_pattern(plan, &p, nullptr));
     EXPECT_EQ(p[0][song::ch_pad1].volume, 40);
     EXPECT_LT(p[48][song::ch_pad1].volume, 40 / 4 + 1);
     int last = 64;

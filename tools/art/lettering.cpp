@@ -39,8 +39,8 @@ Relief bevel_relief(const Mask& shape, float width, float light_x, float light_y
             // Half-vector glint for a viewer straight in front.
             float hx = lx, hy = ly, hz = lz + 1.0f;
             float hn = std::sqrt(hx * hx + hy * hy + hz * hz);
-            float spec = std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hn);
-            r.glint.at(x, y) = nz < 0.999f ? std::pow(spec, glint_power) : 0.0f;
+            float specular = std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hn);
+            r.glint.at(x, y) = nz < 0.999f ? std::pow(specular, glint_power) : 0.0f;
         }
     return r;
 }

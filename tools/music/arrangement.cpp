@@ -32,8 +32,8 @@ constexpr HatHit hat_hits[] = {{'c', closed_hat, 22}, {'C', closed_hat, 34}, {'o
 
 class Writer {
 public:
-    Writer(const PatternSpec& spec, s3m::Pattern* pattern, std::string* problem)
-        : spec_(spec), pattern_(*pattern), problem_(problem) {
+    Writer(const PatternPlan& plan, s3m::Pattern* pattern, std::string* problem)
+        : plan_(plan), pattern_(*pattern), problem_(problem) {
         pattern_ = {};
     }
 
@@ -47,7 +47,7 @@ public:
 
     // The loudness ramp applied to a volume at `row`.
     uint8_t scaled(int row, int volume) const {
-        float level = spec_.level_from + (spec_.level_to - spec_.level_from) * row / 63.0f;
+        float level = plan_.level_from + (plan_.level_to - plan_.level_from) * row / 63.0f;
         return static_cast<uint8_t>(std::clamp<long>(std::lround(volume * level), 0, 64));
     }
 
@@ -72,7 +72,7 @@ public:
 private:
     s3m::Cell& cell(int row, Channel ch) { return pattern_[row][ch]; }
 
-    const PatternSpec& spec_;
+    const PatternPlan& plan_;
     s3m::Pattern& pattern_;
     std::string* problem_;
     bool ok_ = true;
@@ -101,9 +101,9 @@ void write_hits(Writer& w, int bar, const char* steps, Channel ch, Instrument in
     }
 }
 
-void write_drums(Writer& w, const PatternSpec& spec) {
+void write_drums(Writer& w, const PatternPlan& plan) {
     for (int bar = 0; bar < bars_per_pattern; ++bar) {
-        const DrumBar* d = spec.drums[bar];
+        const DrumBar* d = plan.drums[bar];
         if (!d) continue;
         if (!is_bar(d->kick) || !is_bar(d->snare) || !is_bar(d->hat)) {
             w.fail("drum bar is not 16 steps");
@@ -118,32 +118,32 @@ void write_drums(Writer& w, const PatternSpec& spec) {
                 w.fail(std::string("unknown hat step '") + d->hat[s] + "'");
         }
     }
-    if (spec.crash) w.note(0, ch_crash, drum_pitch, crash, crash_volume);
+    if (plan.crash) w.note(0, ch_crash, drum_pitch, crash, crash_volume);
 }
 
 // The looped instruments hold a note until something ends it: a layer that is
 // absent from a pattern silences what the pattern before left sounding.
-void write_bass(Writer& w, const PatternSpec& spec) {
-    if (!spec.bass) {
+void write_bass(Writer& w, const PatternPlan& plan) {
+    if (!plan.bass) {
         w.cut(0, ch_bass);
         return;
     }
-    if (!is_bar(spec.bass)) {
+    if (!is_bar(plan.bass)) {
         w.fail("bass line is not 16 steps");
         return;
     }
     for (int bar = 0; bar < bars_per_pattern; ++bar) {
-        int root = spec.chords[bar].root + 12 * bass_octave_shift;
+        int root = plan.chords[bar].root + 12 * bass_octave_shift;
         for (int s = 0; s < steps_per_bar; ++s) {
             int row = bar * steps_per_bar + s;
             int on_beat = s % 4 == 0 ? 46 : 40;
-            switch (spec.bass[s]) {
+            switch (plan.bass[s]) {
                 case 'R': w.note(row, ch_bass, root, bass, on_beat); break;
                 case 'O': w.note(row, ch_bass, root + 12, bass, on_beat); break;
                 case 'F': w.note(row, ch_bass, root + 7, bass, on_beat); break;
                 case '-': w.cut(row, ch_bass); break;
                 case '.': break;
-                default: w.fail(std::string("unknown bass step '") + spec.bass[s] + "'");
+                default: w.fail(std::string("unknown bass step '") + plan.bass[s] + "'");
             }
         }
     }
@@ -151,31 +151,31 @@ void write_bass(Writer& w, const PatternSpec& spec) {
 
 // The chord on three channels at every bar; during a ramp the held chord follows
 // the ramp every four rows.
-void write_pad(Writer& w, const PatternSpec& spec) {
+void write_pad(Writer& w, const PatternPlan& plan) {
     constexpr Channel pads[] = {ch_pad1, ch_pad2, ch_pad3};
-    if (!spec.pad_volume) {
+    if (!plan.pad_volume) {
         for (Channel ch : pads) w.cut(0, ch);
         return;
     }
-    bool ramp = spec.level_from != spec.level_to;
+    bool ramp = plan.level_from != plan.level_to;
     for (int bar = 0; bar < bars_per_pattern; ++bar)
         for (int i = 0; i < 3; ++i) {
             int row = bar * steps_per_bar;
-            w.note(row, pads[i], spec.chords[bar].tones[i], pad, spec.pad_volume);
-            for (int r = 4; ramp && r < steps_per_bar; r += 4) w.volume(row + r, pads[i], spec.pad_volume);
+            w.note(row, pads[i], plan.chords[bar].tones[i], pad, plan.pad_volume);
+            for (int r = 4; ramp && r < steps_per_bar; r += 4) w.volume(row + r, pads[i], plan.pad_volume);
         }
 }
 
-void write_arp(Writer& w, const PatternSpec& spec) {
-    if (!spec.arp) return;
-    size_t length = std::strlen(spec.arp);
+void write_arp(Writer& w, const PatternPlan& plan) {
+    if (!plan.arp) return;
+    size_t length = std::strlen(plan.arp);
     if (length == 0) {
         w.fail("empty arpeggio");
         return;
     }
     for (int row = 0; row < s3m::rows_per_pattern; ++row) {
-        const Chord& chord = spec.chords[row / steps_per_bar];
-        int index = spec.arp[row % length] - '0';
+        const Chord& chord = plan.chords[row / steps_per_bar];
+        int index = plan.arp[row % length] - '0';
         if (index < 0 || index > 3) {
             w.fail("arpeggio index out of range");
             return;
@@ -185,15 +185,15 @@ void write_arp(Writer& w, const PatternSpec& spec) {
     }
 }
 
-void write_melody(Writer& w, const PatternSpec& spec) {
-    if (!spec.melody) {
+void write_melody(Writer& w, const PatternPlan& plan) {
+    if (!plan.melody) {
         w.cut(0, ch_lead);
         w.cut(0, ch_echo);
         return;
     }
     std::vector<PhraseNote> notes;
     std::string problem;
-    if (!parse_phrase(spec.melody, &notes, &problem)) {
+    if (!parse_phrase(plan.melody, &notes, &problem)) {
         w.fail(problem);
         return;
     }
@@ -201,7 +201,7 @@ void write_melody(Writer& w, const PatternSpec& spec) {
         w.fail("melody is not 64 rows");
         return;
     }
-    int echo_volume = static_cast<int>(spec.melody_volume * echo_share);
+    int echo_volume = static_cast<int>(plan.melody_volume * echo_share);
     for (const PhraseNote& n : notes) {
         int late = n.row + echo_delay;
         if (n.pitch == rest) {
@@ -209,24 +209,24 @@ void write_melody(Writer& w, const PatternSpec& spec) {
             if (late < s3m::rows_per_pattern) w.cut(late, ch_echo);
             continue;
         }
-        int pitch = n.pitch + spec.melody_transpose;
-        w.note(n.row, ch_lead, pitch, spec.melody_instrument, spec.melody_volume);
+        int pitch = n.pitch + plan.melody_transpose;
+        w.note(n.row, ch_lead, pitch, plan.melody_instrument, plan.melody_volume);
         if (n.length >= vibrato_from_length)
             for (int r = n.row + vibrato_delay; r < n.row + n.length; ++r) w.effect(r, ch_lead, 'H', vibrato);
         if (late < s3m::rows_per_pattern)
-            w.note(late, ch_echo, pitch, spec.melody_instrument, echo_volume);
+            w.note(late, ch_echo, pitch, plan.melody_instrument, echo_volume);
     }
 }
 
 }  // namespace
 
-bool build_pattern(const PatternSpec& spec, s3m::Pattern* pattern, std::string* problem) {
-    Writer w(spec, pattern, problem);
-    write_drums(w, spec);
-    write_bass(w, spec);
-    write_pad(w, spec);
-    write_arp(w, spec);
-    write_melody(w, spec);
+bool build_pattern(const PatternPlan& plan, s3m::Pattern* pattern, std::string* problem) {
+    Writer w(plan, pattern, problem);
+    write_drums(w, plan);
+    write_bass(w, plan);
+    write_pad(w, plan);
+    write_arp(w, plan);
+    write_melody(w, plan);
     return w.ok();
 }
 

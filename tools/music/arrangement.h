@@ -45,7 +45,7 @@ struct DrumBar {
     const char* hat;
 };
 
-struct PatternSpec {
+struct PatternPlan {
     std::array<Chord, bars_per_pattern> chords;
     std::array<const DrumBar*, bars_per_pattern> drums;
     // Bass, a character per sixteenth: 'R' root, 'O' octave above, 'F' fifth,
@@ -63,9 +63,9 @@ struct PatternSpec {
     float level_from = 1, level_to = 1;  // loudness ramp over the pattern
 };
 
-// Writes the pattern `spec` describes. False, with `problem`, when a layer is
+// Writes the pattern `plan` describes. False, with `problem`, when a layer is
 // malformed (a bar string not 16 long, a phrase that is not 64 rows, a note out of
 // the tracker's range).
-bool build_pattern(const PatternSpec& spec, s3m::Pattern* pattern, std::string* problem);
+bool build_pattern(const PatternPlan& plan, s3m::Pattern* pattern, std::string* problem);
 
 }  // namespace song

@@ -81,7 +81,7 @@ constexpr const char* riff = "a5/2 r/1 a5/1 e5/2 g5/2 a5/2 r/2 c6/2 b5/2 "
 constexpr uint8_t pad_level = 36;
 constexpr uint8_t lead_level = 58;
 
-const PatternSpec patterns[] = {
+const PatternPlan patterns[] = {
     // 0: intro, the pad swells in, hats at the end
     {.chords = main_chords, .drums = {&silence, &silence, &soft_hats, &soft_hats},
      .pad_volume = pad_level, .level_from = 0.5f},
@@ -162,9 +162,9 @@ bool make_song(s3m::Module* module, std::string* problem) {
     m.channel_pan.assign(std::begin(channel_pan), std::end(channel_pan));
     m.orders.assign(std::begin(orders), std::end(orders));
     m.samples = make_instruments();
-    for (const PatternSpec& spec : patterns) {
+    for (const PatternPlan& plan : patterns) {
         m.patterns.emplace_back();
-        if (!build_pattern(spec, &m.patterns.back(), problem)) return false;
+        if (!build_pattern(plan, &m.patterns.back(), problem)) return false;
     }
     *module = std::move(m);
     return true;
