@@ -228,4 +228,22 @@ TEST(ScenePart, PlaysItsThreePassesWithCutsFlashesAndDelays) {
     EXPECT_EQ(escaped.out.substr(escaped.out.size() - tail.size()), tail) << escaped.out;
 }
 
+// The scene reader is chosen by the text after the first "." of the name it is
+// given; dots in the names of the directories the show is run from must not
+// change that.
+TEST(ScenePart, LoadsItsSceneFromADirectoryWithDotsInItsPath) {
+    TempDir dir("scene-part");
+    const fs::path data = dir.path() / "kelpo-1.0.data";
+    fs::create_directories(data);
+    copy_show_data(data);
+    const fs::path trace_file = dir.path() / "trace.txt";
+    // Escape shortly after the 3D part has begun.
+    const DemoRun run =
+        run_demo({"--headless", "--trace", trace_file.string(), "--keys", "33000:esc"}, data);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("error(after)"), std::string::npos) << run.out;
+    const Trace trace = read_trace(trace_file);
+    EXPECT_LT(find_event(trace, "camera Camera02"), trace.size());
+}
+
 }  // namespace
