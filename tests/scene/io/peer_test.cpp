@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/scene/io/sample_scenes.h"
+#include "tests/scene/io/scene_sources.h"
 #include "tests/scene/io/scene_files.h"
 #include "tools/truck/truck_scene.h"
 
@@ -35,42 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Source {
-    std::string label;
-    std::string path;                            // a file at hand, or
-    std::function<std::vector<uint8_t>()> make;  // one we write
-};
-
-void PrintTo(const Source& s, std::ostream* os) { *os << s.label; }
-
-void add_dir(std::vector<Source>& out, const std::string& prefix, const fs::path& dir) {
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-        if (ext == ".3ds") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) out.push_back({prefix + f.stem().string(), f.string(), {}});
-}
-
-std::vector<Source> sources() {
-    std::vector<Source> out;
-    add_dir(out, "assimp_", KELPO_ASSIMP_MODELS);
-    add_dir(out, "corpus_", fs::path(KELPO_CORPUS_DIR) / "3ds");
-    out.push_back({"truck", "", [] { return writer3ds::write_file(truck::make_truck_scene()); }});
-    for (const auto& [name, make] : sample_scenes()) out.push_back({"sample_" + name, "", make});
-    return out;
-}
-
-std::string test_name(const testing::TestParamInfo<Source>& info) {
-    std::string name = info.param.label;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
 
 // ---- comparisons ----------------------------------------------------------
 
@@ -735,7 +700,7 @@ TEST_P(PeerTest, ReadsTheSameSceneAsLib3dsAndAssimp) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PeerTest, testing::ValuesIn(sources()), test_name);
+INSTANTIATE_TEST_SUITE_P(Files, PeerTest, testing::ValuesIn(scene_sources(false)), test_name);
 
 }  // namespace
 }  // namespace scene_io_test

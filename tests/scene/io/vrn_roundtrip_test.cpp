@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/scene/io/sample_scenes.h"
+#include "tests/scene/io/scene_sources.h"
 #include "tests/scene/io/scene_files.h"
 #include "tools/truck/truck_scene.h"
 
@@ -21,45 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Source {
-    std::string label;
-    std::string path;                            // a file at hand, or
-    std::function<std::vector<uint8_t>()> make;  // one we write
-};
-
-void PrintTo(const Source& s, std::ostream* os) { *os << s.label; }
-
-void add_dir(std::vector<Source>& out, const std::string& prefix, const fs::path& dir) {
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-        if (ext == ".3ds") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) out.push_back({prefix + f.stem().string(), f.string(), {}});
-}
-
-// The show's 1.3ds as the build wrote it into bin/, where the tests run.
-std::vector<Source> sources() {
-    std::vector<Source> out;
-    std::error_code ec;
-    if (fs::exists("1.3ds", ec)) out.push_back({"show_1", fs::absolute("1.3ds").string(), {}});
-    add_dir(out, "assimp_", KELPO_ASSIMP_MODELS);
-    add_dir(out, "corpus_", fs::path(KELPO_CORPUS_DIR) / "3ds");
-    out.push_back({"truck", "", [] { return writer3ds::write_file(truck::make_truck_scene()); }});
-    for (const auto& [name, make] : sample_scenes()) out.push_back({"sample_" + name, "", make});
-    return out;
-}
-
-std::string test_name(const testing::TestParamInfo<Source>& info) {
-    std::string name = info.param.label;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
 
 // The engine takes the extension from the first "." of the name, and real files
 // have dots in their names and paths: they are read through a link of a plain
@@ -190,7 +152,7 @@ TEST_P(RoundTripTest, CopyDumpsAndAnimatesAsTheOriginal) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RoundTripTest, testing::ValuesIn(sources()), test_name);
+INSTANTIATE_TEST_SUITE_P(Files, RoundTripTest, testing::ValuesIn(scene_sources(true)), test_name);
 
 }  // namespace
 }  // namespace scene_io_test

@@ -276,7 +276,7 @@ TEST_F(WorldReader, MaterialsReadEveryField) {
                       map(m, 0xA230, "BUMP.GIF", 10);
                       map(m, 0xA220, "REFL.GIF", 20);
                       // A map the reader does not know: its sub-chunks are not seen.
-                      map(m, 0xA204, "SPEC.GIF", 30);
+                      map(m, 0xA204, "GLOSS.GIF", 30);
                   });
               })),
               0);
