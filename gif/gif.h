@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "demo/display.h"  // Palette
+#include "demo/display.h"    // Palette
 #include "gif/gif_decode.h"  // the same decoder on files in memory
 
 // Palette of the last picture whose colour table was read (components 0-63);
@@ -18,5 +18,5 @@ extern Palette gif_palette;
 // size are then already delivered) or memory runs out. Image data that ends
 // early (end of file or of the sub-blocks) still counts as loaded: the pixels
 // decoded until then are kept and the rest of `dest` is left as it was.
-int gif_load(const char* name, uint8_t* dest, size_t capacity, int set_palette,
-             int32_t* width, int32_t* height);
+int gif_load(const char* name, uint8_t* dest, size_t capacity, int set_palette, int32_t* width,
+             int32_t* height);

@@ -11,19 +11,19 @@
 
 // What the decoder takes from the start of the file.
 struct GifHeader {
-    Palette palette;     // colour table, each component >> 2; entries past the table 0
-    int32_t width;       // the image descriptor's size
+    Palette palette;  // colour table, each component >> 2; entries past the table 0
+    int32_t width;    // the image descriptor's size
     int32_t height;
-    int min_code_size;   // LZW minimum code size as stored
-    size_t image_data;   // offset of the first image data sub-block
+    int min_code_size;  // LZW minimum code size as stored
+    size_t image_data;  // offset of the first image data sub-block
 };
 
 enum GifStatus {
     gif_ok = 0,
-    gif_not_gif,         // the first three bytes are not "GIF"
-    gif_truncated,       // the file ends before the LZW minimum code size
-    gif_bad_code_size,   // minimum code size outside 2..9
-    gif_no_memory,       // the decoding tables could not be allocated
+    gif_not_gif,        // the first three bytes are not "GIF"
+    gif_truncated,      // the file ends before the LZW minimum code size
+    gif_bad_code_size,  // minimum code size outside 2..9
+    gif_no_memory,      // the decoding tables could not be allocated
 };
 
 // Reads the signature, screen descriptor, colour table and image descriptor.
@@ -46,5 +46,5 @@ GifStatus gif_decode_pixels(const GifHeader& header, const uint8_t* data, size_t
 // `palette` (may be null), the size to `width` and `height` (may be null). Same
 // results as gif_load: 1, or 0 when the data is not a GIF, ends before the image
 // data, has an unusable code size, or memory runs out.
-int gif_decode(const uint8_t* data, size_t size, uint8_t* dest, size_t capacity,
-               Palette* palette, int32_t* width, int32_t* height);
+int gif_decode(const uint8_t* data, size_t size, uint8_t* dest, size_t capacity, Palette* palette,
+               int32_t* width, int32_t* height);

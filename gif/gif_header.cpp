@@ -6,11 +6,11 @@
 namespace {
 
 // Byte offsets of the plain layout.
-constexpr size_t screen_flags_at = 10;     // packed flags of the screen descriptor
-constexpr size_t colour_table_at = 13;     // 6 signature + 7 screen descriptor bytes
-constexpr size_t image_size_at = 5;        // after the table: separator, left, top
-constexpr size_t code_size_at = 10;        // after the table: ..., width, height, flags
-constexpr size_t header_tail_bytes = 11;   // from the table to the first sub-block
+constexpr size_t screen_flags_at = 10;    // packed flags of the screen descriptor
+constexpr size_t colour_table_at = 13;    // 6 signature + 7 screen descriptor bytes
+constexpr size_t image_size_at = 5;       // after the table: separator, left, top
+constexpr size_t code_size_at = 10;       // after the table: ..., width, height, flags
+constexpr size_t header_tail_bytes = 11;  // from the table to the first sub-block
 
 int32_t read16(const uint8_t* p) { return int32_t(p[0] | p[1] << 8); }
 

@@ -27,8 +27,8 @@ void program_dac(const Palette& palette) {
 
 }  // namespace
 
-int gif_load(const char* name, uint8_t* dest, size_t capacity, int set_palette,
-             int32_t* width, int32_t* height) {
+int gif_load(const char* name, uint8_t* dest, size_t capacity, int set_palette, int32_t* width,
+             int32_t* height) {
     std::FILE* file = platform::open_file(name, "rb");
     if (!file) return 0;
     std::vector<uint8_t> bytes;
@@ -47,12 +47,12 @@ int gif_load(const char* name, uint8_t* dest, size_t capacity, int set_palette,
     if (!dest) return 1;
 
     switch (gif_decode_pixels(header, bytes.data(), bytes.size(), dest, capacity, nullptr)) {
-    case gif_ok:
-        return 1;
-    case gif_bad_code_size:
-        platform::report_bad_file(name);
-        return 0;
-    default:  // out of memory: the file is not to blame
-        return 0;
+        case gif_ok:
+            return 1;
+        case gif_bad_code_size:
+            platform::report_bad_file(name);
+            return 0;
+        default:  // out of memory: the file is not to blame
+            return 0;
     }
 }

@@ -186,7 +186,8 @@ private:
     // are.
     void slide_guard() {
         const std::ptrdiff_t kept = std::max(guard_end_ - at_, std::ptrdiff_t(0));
-        if (kept > 0) std::memmove(guard_->bytes, guard_->bytes + (at_ - guard_->start), size_t(kept));
+        if (kept > 0)
+            std::memmove(guard_->bytes, guard_->bytes + (at_ - guard_->start), size_t(kept));
         uint8_t* const new_end = at_ + std::min(std::ptrdiff_t(guard_window), end_ - at_);
         std::memcpy(guard_->bytes + kept, at_ + kept, size_t(new_end - (at_ + kept)));
         guard_->start = at_;
@@ -306,9 +307,17 @@ size_t lzw_decode(CodeTable& table, const uint8_t* data, size_t data_bytes, int 
     std::fill(table.length + clear, table.length + code_count, 0);
 
     GuardWindow guard;
-    Decoder d{table, BitReader(data, data_bytes), Output(dest, capacity, &guard), clear,
-              clear + 1, clear + 2, min_code_size + 1, min_code_size + 1,
-              (2u << min_code_size) - 1, clear + 2, nullptr};
+    Decoder d{table,
+              BitReader(data, data_bytes),
+              Output(dest, capacity, &guard),
+              clear,
+              clear + 1,
+              clear + 2,
+              min_code_size + 1,
+              min_code_size + 1,
+              (2u << min_code_size) - 1,
+              clear + 2,
+              nullptr};
     decode(d);
     return size_t(d.out.at() - dest);
 }

@@ -18,9 +18,9 @@ constexpr int sample_rate = 44100;
 using Source = void (*)(void* user, int16_t* samples, int frames);
 
 struct Output {
-    std::string name;     // the output's name, e.g. "SDL2 audio (pulseaudio)"
-    std::string driver;   // the driver or kind, e.g. "pulseaudio", "virtual"
-    int port = 0;         // what the output reports; 0 where it has none
+    std::string name;    // the output's name, e.g. "SDL2 audio (pulseaudio)"
+    std::string driver;  // the driver or kind, e.g. "pulseaudio", "virtual"
+    int port = 0;        // what the output reports; 0 where it has none
     int irq = 0;
     int dma = 0;
 };

@@ -45,8 +45,8 @@ std::unique_ptr<FrameFiles> frame_files;
 
 }  // namespace
 
-bool start_frame_files(const std::string& dir, uint32_t from_ms, uint32_t to_ms,
-                       bool square_pixels, std::string* problem) {
+bool start_frame_files(const std::string& dir, uint32_t from_ms, uint32_t to_ms, bool square_pixels,
+                       std::string* problem) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir)) {
@@ -54,7 +54,8 @@ bool start_frame_files(const std::string& dir, uint32_t from_ms, uint32_t to_ms,
         return false;
     }
     int64_t to = to_ms == UINT32_MAX ? INT64_MAX : int64_t{to_ms} * ns_per_ms;
-    frame_files = std::make_unique<FrameFiles>(dir, int64_t{from_ms} * ns_per_ms, to, square_pixels);
+    frame_files =
+        std::make_unique<FrameFiles>(dir, int64_t{from_ms} * ns_per_ms, to, square_pixels);
     machine::add_sink(frame_files.get());
     return true;
 }

@@ -33,7 +33,7 @@ struct State {
     std::deque<KeyByte> keys;    // in time order
     EventPump pump = nullptr;
     AudioPull pull = nullptr;
-    int64_t audio_frames = 0;    // stereo frames pulled so far
+    int64_t audio_frames = 0;  // stereo frames pulled so far
     int close_requests = 0;
     bool stopped = false;
 };
@@ -89,8 +89,8 @@ void handle_signals() {
 // Under the real clock: sleeps towards `t`, waking for the next refresh and at
 // least every few milliseconds for the window's events.
 void sleep_towards(int64_t t) {
-    int64_t wake = std::min({t, refresh_time(state.last_refresh + 1) + 1,
-                             state.now + 4 * ns_per_ms});
+    int64_t wake =
+        std::min({t, refresh_time(state.last_refresh + 1) + 1, state.now + 4 * ns_per_ms});
     std::this_thread::sleep_until(state.start + std::chrono::nanoseconds(wake));
 }
 

@@ -38,11 +38,14 @@ struct Flag {
 };
 
 constexpr Flag flags[] = {
-    {"--unpaced", &Options::unpaced},       {"--fullscreen", &Options::fullscreen},
+    {"--unpaced", &Options::unpaced},
+    {"--fullscreen", &Options::fullscreen},
     {"--square-pixels", &Options::square_pixels},
     {"--integer-scale", &Options::integer_scale},
-    {"--mute", &Options::mute},             {"--help", &Options::help},
-    {"-h", &Options::help},                 {"--version", &Options::version},
+    {"--mute", &Options::mute},
+    {"--help", &Options::help},
+    {"-h", &Options::help},
+    {"--version", &Options::version},
 };
 
 using ValueParser = bool (*)(std::string_view value, Options* o, std::string* error);
@@ -74,11 +77,10 @@ constexpr Valued valued[] = {
      [](std::string_view v, Options* o, std::string* e) {
          return number_into(v, &o->frames_from, "--frames-from", e);
      }},
-    {"--frames-to",
-     [](std::string_view v, Options* o, std::string* e) {
-         return number_into(v, &o->frames_to, "--frames-to", e);
-     }},
-    {"--keys", [](std::string_view v, Options* o, std::string* e) { return parse_keys(v, &o->keys, e); }},
+    {"--frames-to", [](std::string_view v, Options* o,
+                       std::string* e) { return number_into(v, &o->frames_to, "--frames-to", e); }},
+    {"--keys",
+     [](std::string_view v, Options* o, std::string* e) { return parse_keys(v, &o->keys, e); }},
     {"--scale",
      [](std::string_view v, Options* o, std::string* e) {
          uint32_t n = 0;
@@ -96,7 +98,8 @@ constexpr Valued valued[] = {
      }},
 };
 
-bool parse_one(std::string_view arg, int* i, int argc, char** argv, Options* o, std::string* error) {
+bool parse_one(std::string_view arg, int* i, int argc, char** argv, Options* o,
+               std::string* error) {
     if (arg == "--headless") {
         o->backend = Backend::headless;
         return true;

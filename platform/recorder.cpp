@@ -218,8 +218,8 @@ bool spawn_ffmpeg(const std::vector<std::string>& args, int video_in, int audio_
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(
+        &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -245,21 +245,21 @@ std::vector<std::string> ffmpeg_arguments(const std::string& file, int scale, bo
         // fully described, so ffmpeg need not read ahead to learn what they are:
         // seconds of sound read ahead while the picture's pipe is full would wait
         // for a show that waits for ffmpeg.
-        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f",
-        "rawvideo", "-pix_fmt", "rgb24", "-video_size", "320x200", "-framerate", "70086/1000",
-        "-i", "pipe:0",
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo",
+        "-pix_fmt", "rgb24", "-video_size", "320x200", "-framerate", "70086/1000", "-i", "pipe:0",
         // The sound: 16-bit stereo from fd 3.
         "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "s16le",
         "-ar", std::to_string(audio::sample_rate), "-ac", "2", "-i", "pipe:3", "-map", "0:v",
         "-map", "1:a",
         // Crisp pixels: every source pixel becomes a block of whole pixels.
-        "-vf", "scale=" + std::to_string(width) + ":" + std::to_string(height) +
-                   ":flags=neighbor,setsar=1",
+        "-vf",
+        "scale=" + std::to_string(width) + ":" + std::to_string(height) +
+            ":flags=neighbor,setsar=1",
         "-pix_fmt", "yuv420p"};
     std::string ext = extension_of(file);
     if (ext == "mp4" || ext == "m4v" || ext == "mov" || ext == "mkv") {
-        for (const char* a : {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-c:a",
-                              "aac", "-b:a", "192k"})
+        for (const char* a : {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac",
+                              "-b:a", "192k"})
             args.emplace_back(a);
     }
     // The index at the front: the file plays while it is still being fetched.
@@ -285,8 +285,8 @@ bool start_recording(const std::string& file, int scale, bool square_pixels, std
         return false;
     }
     pid_t pid;
-    bool started = spawn_ffmpeg(ffmpeg_arguments(file, scale, square_pixels), video_r, audio_r,
-                                &pid, problem);
+    bool started =
+        spawn_ffmpeg(ffmpeg_arguments(file, scale, square_pixels), video_r, audio_r, &pid, problem);
     ::close(video_r);
     ::close(audio_r);
     if (!started) {

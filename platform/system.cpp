@@ -98,20 +98,21 @@ void schedule_scripted_keys(const Options& o) {
 void start_backend(const char* program, const Options& o) {
     std::string problem;
     switch (o.backend) {
-    case Backend::window:
-        if (!open_window(o, &problem)) {
-            fail(program, problem + "; --headless runs without one, --record FILE makes a video",
-                 status_no_window);
-        }
-        machine::use_real_clock();
-        break;
-    case Backend::headless:
-        audio::start_virtual(nullptr);
-        break;
-    case Backend::record:
-        if (!start_recording(o.record_file, o.scale, o.square_pixels, &problem))
-            fail(program, problem, status_startup_failed);
-        break;
+        case Backend::window:
+            if (!open_window(o, &problem)) {
+                fail(program,
+                     problem + "; --headless runs without one, --record FILE makes a video",
+                     status_no_window);
+            }
+            machine::use_real_clock();
+            break;
+        case Backend::headless:
+            audio::start_virtual(nullptr);
+            break;
+        case Backend::record:
+            if (!start_recording(o.record_file, o.scale, o.square_pixels, &problem))
+                fail(program, problem, status_startup_failed);
+            break;
     }
 }
 

@@ -58,26 +58,26 @@ private:
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
-        case SDL_QUIT:
-            machine::request_close();
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                present();
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            key(e.key);
-            break;
+            case SDL_QUIT:
+                machine::request_close();
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    present();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                key(e.key);
+                break;
         }
     }
 
     // The window's own keys do their thing and do not reach the show.
     bool window_key(const SDL_KeyboardEvent& k) {
         SDL_Scancode code = k.keysym.scancode;
-        bool toggle = code == SDL_SCANCODE_F11 ||
-                      (code == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT));
+        bool toggle =
+            code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT));
         if (toggle || code == SDL_SCANCODE_F12) {
             if (k.type == SDL_KEYDOWN && !k.repeat) toggle ? toggle_fullscreen() : screenshot();
             return true;
@@ -144,14 +144,14 @@ bool open_window(const Options& o, std::string* problem) {
     int h = (o.square_pixels ? 200 : 240) * o.scale;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                    (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_Window* win = SDL_CreateWindow("KELPO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       w, h, flags);
+    SDL_Window* win =
+        SDL_CreateWindow("KELPO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     SDL_Renderer* renderer = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
     if (win && !renderer) renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
-                                                        SDL_TEXTUREACCESS_STREAMING, vga::width,
-                                                        vga::height)
-                                    : nullptr;
+    SDL_Texture* texture =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                     vga::width, vga::height)
+                 : nullptr;
     if (!texture) {
         *problem = std::string("cannot open a window (") + SDL_GetError() + ")";
         if (renderer) SDL_DestroyRenderer(renderer);

@@ -17,26 +17,27 @@ float cos_f(double a) { return static_cast<float>(std::cos(a)); }
 }  // namespace
 
 void camera_update(Camera* camera) {
-  Vector n, d;
-  vec_negate(&camera->position, &n);
-  vec_sub(&camera->target, &camera->position, &d);
-  // A camera looking at its own position has no direction: the length then
-  // counts as 1, and yaw and pitch come out 0.
-  float len = vec_length(&d);
+    Vector n, d;
+    vec_negate(&camera->position, &n);
+    vec_sub(&camera->target, &camera->position, &d);
+    // A camera looking at its own position has no direction: the length then
+    // counts as 1, and yaw and pitch come out 0.
+    float len = vec_length(&d);
 
-  float tf = static_cast<float>(std::tan(static_cast<double>(camera->fov * 0.5f * kDegreeF) * kPi));
-  camera->persp_x = camera->width * 0.5f / tf;
-  camera->persp_y = camera->height * 0.5f / camera->aspect / tf;
+    float tf =
+        static_cast<float>(std::tan(static_cast<double>(camera->fov * 0.5f * kDegreeF) * kPi));
+    camera->persp_x = camera->width * 0.5f / tf;
+    camera->persp_y = camera->height * 0.5f / camera->aspect / tf;
 
-  float yaw = -static_cast<float>(std::atan2(static_cast<double>(d.x), static_cast<double>(d.z)));
-  float pitch = static_cast<float>(std::asin(static_cast<double>(d.y / len)));
-  double roll = -camera->roll * kPi * kDegree;
-  float sy = sin_f(yaw), cy = cos_f(yaw);
-  float sp = sin_f(pitch), cp = cos_f(pitch);
-  float sr = sin_f(roll), cr = cos_f(roll);
+    float yaw = -static_cast<float>(std::atan2(static_cast<double>(d.x), static_cast<double>(d.z)));
+    float pitch = static_cast<float>(std::asin(static_cast<double>(d.y / len)));
+    double roll = -camera->roll * kPi * kDegree;
+    float sy = sin_f(yaw), cy = cos_f(yaw);
+    float sp = sin_f(pitch), cp = cos_f(pitch);
+    float sr = sin_f(roll), cr = cos_f(roll);
 
-  Matrix m = {{{sy * sp * sr + cy * cr, cp * sr, sy * cr - cy * sp * sr, 0.0f},
-               {sy * sp * cr - cy * sr, cp * cr, -cy * sp * cr - sy * sr, 0.0f},
-               {-sy * cp, sp, cy * cp, 0.0f}}};
-  mat_pretrans(&n, &m, &camera->matrix);
+    Matrix m = {{{sy * sp * sr + cy * cr, cp * sr, sy * cr - cy * sp * sr, 0.0f},
+                 {sy * sp * cr - cy * sr, cp * cr, -cy * sp * cr - sy * sr, 0.0f},
+                 {-sy * cp, sp, cy * cp, 0.0f}}};
+    mat_pretrans(&n, &m, &camera->matrix);
 }

@@ -12,20 +12,20 @@
 
 // Option bits of scene_init.
 enum EngineOptions : int32_t {
-  opt_hierarchy = 1,  // scene_update carries parent matrices and camera positions down
-  opt_normals = 2,    // world loads compute normals; the transform pass transforms them
-  opt_morph = 4,      // the transform pass morphs objects whose morph flag is set
-  opt_transform = 8,  // scene_update ends with scene_transform; scene_free_mesh refuses
-  opt_slerp = 16,     // rotation tracks interpolate by slerp instead of the spline
-  opt_normlerp = 32,  // with 2 and 4: morphing normals interpolate the partners' normals
-  opt_normcalc = 64,  // with 2 and 4, not 32: morphing normals are recomputed
+    opt_hierarchy = 1,  // scene_update carries parent matrices and camera positions down
+    opt_normals = 2,    // world loads compute normals; the transform pass transforms them
+    opt_morph = 4,      // the transform pass morphs objects whose morph flag is set
+    opt_transform = 8,  // scene_update ends with scene_transform; scene_free_mesh refuses
+    opt_slerp = 16,     // rotation tracks interpolate by slerp instead of the spline
+    opt_normlerp = 32,  // with 2 and 4: morphing normals interpolate the partners' normals
+    opt_normcalc = 64,  // with 2 and 4, not 32: morphing normals are recomputed
 };
 
 // State. scene_init drops the current scene and the active camera; scene_done
 // drops the current scene and the options but keeps the active camera.
 int scene_init(int32_t options);
 int scene_done();
-int32_t scene_get_options();  // the options given to scene_init
+int32_t scene_get_options();          // the options given to scene_init
 int scene_set_current(Scene* scene);  // 10 for null
 int scene_get_current(Scene** out);
 int scene_set_camera(Camera* camera);  // null switches the camera off
@@ -55,8 +55,7 @@ int scene_find_next(int32_t mask, WorldNode** inout);
 // node with that id (256 for no such node); kinds the node type does not take are
 // ignored. A replaced slot's former track is not freed.
 int scene_add_world(int32_t type, void* record);
-int scene_add_track(int32_t type, int32_t id, int32_t parent_id, Track** tracks,
-                    void* record);
+int scene_add_track(int32_t type, int32_t id, int32_t parent_id, Track** tracks, void* record);
 int scene_set_track(int32_t kind, int32_t id, Track* track);
 // A calloc'd Scene with empty lists and cleared frames (null on failure, 1).
 int scene_alloc(Scene** out);

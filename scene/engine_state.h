@@ -4,9 +4,9 @@
 #include "scene/records.h"
 
 struct EngineState {
-  Scene* scene = nullptr;    // the current scene
-  Camera* camera = nullptr;  // the active camera
-  int32_t options = 0;       // EngineOptions bits
+    Scene* scene = nullptr;    // the current scene
+    Camera* camera = nullptr;  // the active camera
+    int32_t options = 0;       // EngineOptions bits
 };
 
 extern EngineState engine_state;

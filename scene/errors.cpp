@@ -28,6 +28,6 @@ constexpr int kCount = sizeof(kTexts) / sizeof(kTexts[0]);
 }  // namespace
 
 const char* scene_error_text(int code) {
-  if (code < 0 || code >= kCount) return "internal error";
-  return kTexts[code];
+    if (code < 0 || code >= kCount) return "internal error";
+    return kTexts[code];
 }

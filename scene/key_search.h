@@ -7,8 +7,8 @@
 // (or the last key), and N its successor (null past the last key). A key exactly
 // at f is found as the N of its predecessor when the search starts before it.
 struct KeyPair {
-  Key* k;
-  Key* n;
+    Key* k;
+    Key* n;
 };
 
 // Resumes at the cursor (Track::last) unless f lies before it, then leaves the

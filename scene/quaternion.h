@@ -23,8 +23,8 @@ Quaternion* quat_scale(const Quaternion* q, float s, Quaternion* out);
 // q scaled to length len; the zero quaternion gives the identity.
 Quaternion* quat_rescale(const Quaternion* q, float len, Quaternion* out);
 Quaternion* quat_normalize(const Quaternion* q, Quaternion* out);  // q must not be zero
-int quat_equal(const Quaternion* a, const Quaternion* b);  // 1 when exactly equal
-Quaternion* quat_inverse(const Quaternion* q, Quaternion* out);  // q must not be zero
+int quat_equal(const Quaternion* a, const Quaternion* b);          // 1 when exactly equal
+Quaternion* quat_inverse(const Quaternion* q, Quaternion* out);    // q must not be zero
 Quaternion* quat_unit_inverse(const Quaternion* q, Quaternion* out);
 Quaternion* quat_exp(const Quaternion* q, Quaternion* out);  // w of q is not used
 Quaternion* quat_log(const Quaternion* q, Quaternion* out);

@@ -28,10 +28,10 @@
 // One entry of the format table; an absent operation is null. Each takes a
 // stream opened in binary mode at offset 0 and works on the current scene.
 struct SceneFormat {
-  const char* tag;  // the extension, 3 upper-case letters
-  int (*load_world)(std::FILE* stream);
-  int (*load_motion)(std::FILE* stream);
-  int (*save)(std::FILE* stream);
+    const char* tag;  // the extension, 3 upper-case letters
+    int (*load_world)(std::FILE* stream);
+    int (*load_motion)(std::FILE* stream);
+    int (*save)(std::FILE* stream);
 };
 
 extern const SceneFormat scene_formats[2];

@@ -10,23 +10,23 @@
 #pragma once
 
 struct Vector {
-  float x, y, z;
+    float x, y, z;
 };
 
 struct Color {
-  float r, g, b;
+    float r, g, b;
 };
 
 // w is the scalar part; a rotation by theta about the unit axis n is
 // (cos theta/2, n sin theta/2). Operations in scene/quaternion.h.
 struct Quaternion {
-  float w, x, y, z;
+    float w, x, y, z;
 };
 
 // Three rows of four: columns 0-2 the linear part, column 3 the translation. A
 // point p maps to M p with an implicit fourth row (0, 0, 0, 1).
 struct Matrix {
-  float m[3][4];
+    float m[3][4];
 };
 
 // Vectors.

@@ -40,8 +40,7 @@ std::vector<uint8_t> read_file(const fs::path& path) {
 }
 
 Sample encoded(const std::string& name, bool photographic, const BenchPicture& p) {
-    return {name, photographic,
-            gif_encode(p.width, p.height, p.pixels.data(), p.palette.data()),
+    return {name, photographic, gif_encode(p.width, p.height, p.pixels.data(), p.palette.data()),
             size_t(p.width) * size_t(p.height)};
 }
 
@@ -62,7 +61,8 @@ std::vector<Sample> samples() {
             Sample sample{path.stem().string(), path.stem().string().ends_with("_fs"),
                           read_file(path), 0};
             GifHeader header;
-            if (gif_read_header(sample.file.data(), sample.file.size(), &header) != gif_ok) continue;
+            if (gif_read_header(sample.file.data(), sample.file.size(), &header) != gif_ok)
+                continue;
             sample.pixels = size_t(header.width) * size_t(header.height);
             all.push_back(std::move(sample));
         }

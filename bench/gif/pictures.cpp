@@ -29,8 +29,8 @@ int nearest_level(float value, int levels) {
 void scene_colour(int x, int y, int width, int height, float rgb[3]) {
     const float u = float(x) / float(width), v = float(y) / float(height);
     float r = 60 + 150 * v, g = 90 + 100 * (1 - v), b = 200 - 120 * v;
-    const float blobs[][5] = {{0.3f, 0.4f, 0.18f, 180, 40}, {0.7f, 0.6f, 0.25f, 40, 160},
-                              {0.5f, 0.15f, 0.12f, 230, 210}};
+    const float blobs[][5] = {
+        {0.3f, 0.4f, 0.18f, 180, 40}, {0.7f, 0.6f, 0.25f, 40, 160}, {0.5f, 0.15f, 0.12f, 230, 210}};
     for (const auto& blob : blobs) {
         const float d = std::hypot(u - blob[0], (v - blob[1]) * float(height) / float(width));
         const float w = std::max(0.0f, 1 - d / blob[2]);
@@ -88,7 +88,8 @@ BenchPicture drawn_art(int width, int height) {
         for (int x = 0; x < width; ++x) {
             int colour = (y * 128 / height + x * 64 / width) & 255;  // background gradient
             const int dx = x - width / 3, dy = y - height / 4;
-            if (dx * dx + dy * dy < width * width / 25) colour = 200 + (dx + dy) / 8;  // shaded disc
+            if (dx * dx + dy * dy < width * width / 25)
+                colour = 200 + (dx + dy) / 8;  // shaded disc
             if (x > width / 2 && x < width * 7 / 8 && y % 100 > 20 && y % 100 < 60)
                 colour = 150 + (x % 32 < 2 || y % 100 == 21 ? 10 : 0);  // framed panel
             // Rows of glyphs: 6 x 8 cells with a few strokes each.

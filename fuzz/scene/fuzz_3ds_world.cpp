@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene_init(opt_normals);
     Scene* scene;
     if (scene_alloc(&scene) != 0) return 0;
-    if (scene_load_world(name, scene) == 0) fuzz_scene::check_world(scene);
-    else fuzz_scene::require(scene->world == nullptr);
+    if (scene_load_world(name, scene) == 0)
+        fuzz_scene::check_world(scene);
+    else
+        fuzz_scene::require(scene->world == nullptr);
     scene_free_world(scene);
     std::free(scene);
     scene_done();

@@ -48,7 +48,8 @@ std::vector<uint8_t> read_file(const std::string& name) {
 void check_nodes(const Scene* scene) {
     for (TrackNode* n = scene->keyframer; n; n = n->next) {
         require(n->tracks != nullptr);
-        require(!n->record || fuzz_scene::in_world(scene, n->record, fuzz_scene::animated_kind(n->type)));
+        require(!n->record ||
+                fuzz_scene::in_world(scene, n->record, fuzz_scene::animated_kind(n->type)));
         for (int s = 0; s < scene_track_slots(n->type); ++s) {
             const Track* t = n->tracks[s];
             if (!t) continue;

@@ -1,11 +1,11 @@
 // fuzz/scene/scene_checks.h: what every loaded scene must hold, whatever file
 // it came from, and the file the fuzz targets load their input from.
 #pragma once
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "scene/scene.h"
 
@@ -62,14 +62,19 @@ inline void check_world(const Scene* scene) {
 
 inline uint32_t animated_kind(uint32_t node_type) {
     switch (node_type) {
-    case node_camera:
-    case node_camera_target: return world_camera;
-    case node_light:
-    case node_spotlight:
-    case node_light_target: return world_light;
-    case node_object: return world_object;
-    case node_ambient: return world_ambient;
-    default: return 0;
+        case node_camera:
+        case node_camera_target:
+            return world_camera;
+        case node_light:
+        case node_spotlight:
+        case node_light_target:
+            return world_light;
+        case node_object:
+            return world_object;
+        case node_ambient:
+            return world_ambient;
+        default:
+            return 0;
     }
 }
 

@@ -61,8 +61,7 @@ void set_defaults() {
 
 void init() {
     int number = state().config.device;
-    if (number < 0 || number >= device_count)
-        error_exit(error_no_device);
+    if (number < 0 || number >= device_count) error_exit(error_no_device);
     std::string problem;
     if (internal::drivers[number].mixes) {
         if (!audio::open(internal::mix, nullptr, &problem))

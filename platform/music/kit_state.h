@@ -23,9 +23,9 @@ struct DeviceDriver {
 extern DeviceDriver drivers[device_count];
 
 struct Configuration {
-    int device = -1;                           // recorded by detection or the set-up
-    int rate = audio::sample_rate;             // mixing rate: the output's own
-    int interpolation = XMP_INTERP_SPLINE;     // libxmp's resampling
+    int device = -1;                        // recorded by detection or the set-up
+    int rate = audio::sample_rate;          // mixing rate: the output's own
+    int interpolation = XMP_INTERP_SPLINE;  // libxmp's resampling
 };
 
 struct State {

@@ -44,12 +44,14 @@ bool is_xm(const Bytes& b) { return has_text(b, 0, "Extended Module: "); }
 // count: "M.K.", "8CHN", "16CH", ...
 bool is_mod(const Bytes& b) {
     constexpr const char* tags[] = {"M.K.", "M!K!", "M&K!", "FLT4", "FLT8", "CD81", "OKTA"};
-    if (std::any_of(std::begin(tags), std::end(tags), [&](const char* t) { return has_text(b, 1080, t); }))
+    if (std::any_of(std::begin(tags), std::end(tags),
+                    [&](const char* t) { return has_text(b, 1080, t); }))
         return true;
     if (b.size() < 1084) return false;
     auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
     const uint8_t* t = b.data() + 1080;
-    return (digit(t[0]) && has_text(b, 1081, "CHN")) || (digit(t[0]) && digit(t[1]) && has_text(b, 1082, "CH"));
+    return (digit(t[0]) && has_text(b, 1081, "CHN")) ||
+           (digit(t[0]) && digit(t[1]) && has_text(b, 1082, "CH"));
 }
 
 struct Kind {
@@ -66,12 +68,14 @@ bool read_all(const char* name, std::FILE* given, Bytes* bytes, std::string* pro
     errno = 0;
     std::FILE* f = given ? given : platform::open_file(name, "rb");
     if (!f) {
-        *problem = std::string("cannot read ") + name + ": " + std::strerror(errno ? errno : ENOENT);
+        *problem =
+            std::string("cannot read ") + name + ": " + std::strerror(errno ? errno : ENOENT);
         return false;
     }
     uint8_t chunk[16384];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes->insert(bytes->end(), chunk, chunk + n);
     bool failed = std::ferror(f);
     int error = errno;
     if (!given) std::fclose(f);
@@ -90,7 +94,8 @@ int load(const Kind& kind, const char* name, int loop, std::FILE* file, Module**
         return fail(error_wrong_kind,
                     std::string(name) + " is not " + kind.article + " " + kind.label + " module");
     xmp_context player = xmp_create_context();
-    if (!player) return fail(error_bad_module, std::string("cannot load ") + name + ": out of memory");
+    if (!player)
+        return fail(error_bad_module, std::string("cannot load ") + name + ": out of memory");
     if (xmp_load_module_from_memory(player, bytes.data(), static_cast<long>(bytes.size())) != 0) {
         xmp_free_context(player);
         return fail(error_bad_module, std::string(name) + ": damaged " + kind.label + " module");
@@ -102,7 +107,8 @@ int load(const Kind& kind, const char* name, int loop, std::FILE* file, Module**
 }
 
 bool is_loaded(const Module* m) {
-    return m && std::any_of(loaded.begin(), loaded.end(), [&](const auto& p) { return p.get() == m; });
+    return m &&
+           std::any_of(loaded.begin(), loaded.end(), [&](const auto& p) { return p.get() == m; });
 }
 
 void set_playing(Module* m) {
@@ -142,7 +148,8 @@ int load_mod(const char* name, int loop, std::FILE* file, Module** module) {
 
 int play(Module* m, int effect_channels) {
     using internal::fail;
-    if (!internal::state().initialised) return fail(error_not_initialised, error_text(error_not_initialised));
+    if (!internal::state().initialised)
+        return fail(error_not_initialised, error_text(error_not_initialised));
     if (!is_loaded(m)) return fail(error_bad_handle, error_text(error_bad_handle));
     if (effect_channels != 0) return fail(error_unsupported, "no channels for sound effects");
     if (playing) stop(playing);
@@ -169,7 +176,8 @@ int free_module(Module* m) {
     stop(m);
     xmp_release_module(m->player);
     xmp_free_context(m->player);
-    loaded.erase(std::find_if(loaded.begin(), loaded.end(), [&](const auto& p) { return p.get() == m; }));
+    loaded.erase(
+        std::find_if(loaded.begin(), loaded.end(), [&](const auto& p) { return p.get() == m; }));
     return ok;
 }
 

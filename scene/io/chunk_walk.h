@@ -24,14 +24,14 @@ struct Walk {
     size_t limit = 0;  // end of the data of the chunk being handled
     int depth = 0;     // nesting of walks
 
-    Scene* scene = nullptr;      // the current scene
-    int32_t id_counter = 0;      // id of the next world record
-    void* current = nullptr;     // the record sub-chunks write into
-    uint32_t current_type = 0;   // its WorldType, 0 when there is none
-    uint16_t parent_id = 0;      // chunk whose sub-chunks are being walked
-    uint16_t last_id = 0;        // last listed chunk completely processed
-    int32_t node_id = -1;        // keyframer node being read
-    char name[64] = {};          // the string read most recently
+    Scene* scene = nullptr;     // the current scene
+    int32_t id_counter = 0;     // id of the next world record
+    void* current = nullptr;    // the record sub-chunks write into
+    uint32_t current_type = 0;  // its WorldType, 0 when there is none
+    uint16_t parent_id = 0;     // chunk whose sub-chunks are being walked
+    uint16_t last_id = 0;       // last listed chunk completely processed
+    int32_t node_id = -1;       // keyframer node being read
+    char name[64] = {};         // the string read most recently
 
     size_t left() const { return limit - pos; }
 

@@ -28,12 +28,9 @@ struct NodeKind {
 };
 
 constexpr NodeKind node_kinds[] = {
-    {0xB001, node_ambient, world_ambient},
-    {0xB002, node_object, world_object},
-    {0xB003, node_camera, world_camera},
-    {0xB004, node_camera_target, world_camera},
-    {0xB005, node_light, world_light},
-    {0xB006, node_light_target, world_light},
+    {0xB001, node_ambient, world_ambient}, {0xB002, node_object, world_object},
+    {0xB003, node_camera, world_camera},   {0xB004, node_camera_target, world_camera},
+    {0xB005, node_light, world_light},     {0xB006, node_light_target, world_light},
     {0xB007, node_spotlight, world_light},
 };
 
@@ -45,14 +42,19 @@ const NodeKind* node_kind(uint16_t chunk) {
 
 int32_t record_id(uint32_t node_type, const void* record) {
     switch (node_type) {
-    case node_camera:
-    case node_camera_target: return static_cast<const Camera*>(record)->id;
-    case node_light:
-    case node_spotlight:
-    case node_light_target: return static_cast<const Light*>(record)->id;
-    case node_object: return static_cast<const Object*>(record)->id;
-    case node_ambient: return static_cast<const Ambient*>(record)->id;
-    default: return -1;
+        case node_camera:
+        case node_camera_target:
+            return static_cast<const Camera*>(record)->id;
+        case node_light:
+        case node_spotlight:
+        case node_light_target:
+            return static_cast<const Light*>(record)->id;
+        case node_object:
+            return static_cast<const Object*>(record)->id;
+        case node_ambient:
+            return static_cast<const Ambient*>(record)->id;
+        default:
+            return -1;
     }
 }
 
@@ -123,18 +125,27 @@ int32_t parent_world_id(Walk& w, int16_t parent) {
 
 void link_to_parent(const NodeKind& kind, void* record, int32_t parent, uint32_t flags) {
     switch (kind.chunk) {
-    case 0xB002: {
-        auto* object = static_cast<Object*>(record);
-        object->parent = parent;
-        if (flags & node_flag_hidden) object->flags |= object_display_hidden;
-        break;
-    }
-    case 0xB003: static_cast<Camera*>(record)->parent1 = parent; break;
-    case 0xB004: static_cast<Camera*>(record)->parent2 = parent; break;
-    case 0xB005:
-    case 0xB007: static_cast<Light*>(record)->parent1 = parent; break;
-    case 0xB006: static_cast<Light*>(record)->parent2 = parent; break;
-    default: break;
+        case 0xB002: {
+            auto* object = static_cast<Object*>(record);
+            object->parent = parent;
+            if (flags & node_flag_hidden) object->flags |= object_display_hidden;
+            break;
+        }
+        case 0xB003:
+            static_cast<Camera*>(record)->parent1 = parent;
+            break;
+        case 0xB004:
+            static_cast<Camera*>(record)->parent2 = parent;
+            break;
+        case 0xB005:
+        case 0xB007:
+            static_cast<Light*>(record)->parent1 = parent;
+            break;
+        case 0xB006:
+            static_cast<Light*>(record)->parent2 = parent;
+            break;
+        default:
+            break;
     }
 }
 
@@ -155,8 +166,8 @@ int node_header(Walk& w) {
     w.current_type = kind->node_type == node_object ? uint32_t{world_object} : 0u;
     Track** block = scene_alloc_tracks(kind->node_type);
     if (!block) return err_nomem;
-    if (scene_add_track(static_cast<int32_t>(kind->node_type), w.node_id, parent, block,
-                        record) != err_ok) {
+    if (scene_add_track(static_cast<int32_t>(kind->node_type), w.node_id, parent, block, record) !=
+        err_ok) {
         std::free(block);
         return err_nomem;
     }

@@ -66,35 +66,38 @@ bool rotation_value(Walk& w, Key* key, KeyChain& chain) {
 
 int key_value(Walk& w, int32_t kind, Key* key, KeyChain& chain) {
     switch (kind) {
-    case kind_position:
-    case kind_scale: {
-        Vector v;
-        if (!w.vector(&v)) return err_badfile;
-        key->val[0] = v.x;
-        key->val[1] = v.y;
-        key->val[2] = v.z;
-        return err_ok;
-    }
-    case kind_color:
-        for (int i = 0; i < 3; ++i)
-            if (!w.f32(&key->val[i])) return err_badfile;
-        return err_ok;
-    case kind_fov:
-    case kind_roll: return w.f32(&key->val[0]) ? err_ok : err_badfile;
-    case kind_rotation: return rotation_value(w, key, chain) ? err_ok : err_badfile;
-    case kind_morph: {
-        if (!w.read_name()) return err_badfile;
-        // Only an object can be morphed to.
-        auto* target = static_cast<Object*>(find_record(w.scene, w.name, world_object));
-        if (!target) return err_internal;
-        key_set_int(key, target->id);
-        return err_ok;
-    }
-    case kind_hide:
-        key_set_int(key, chain.hidden);
-        chain.hidden = !chain.hidden;
-        return err_ok;
-    default: return err_badfile;
+        case kind_position:
+        case kind_scale: {
+            Vector v;
+            if (!w.vector(&v)) return err_badfile;
+            key->val[0] = v.x;
+            key->val[1] = v.y;
+            key->val[2] = v.z;
+            return err_ok;
+        }
+        case kind_color:
+            for (int i = 0; i < 3; ++i)
+                if (!w.f32(&key->val[i])) return err_badfile;
+            return err_ok;
+        case kind_fov:
+        case kind_roll:
+            return w.f32(&key->val[0]) ? err_ok : err_badfile;
+        case kind_rotation:
+            return rotation_value(w, key, chain) ? err_ok : err_badfile;
+        case kind_morph: {
+            if (!w.read_name()) return err_badfile;
+            // Only an object can be morphed to.
+            auto* target = static_cast<Object*>(find_record(w.scene, w.name, world_object));
+            if (!target) return err_internal;
+            key_set_int(key, target->id);
+            return err_ok;
+        }
+        case kind_hide:
+            key_set_int(key, chain.hidden);
+            chain.hidden = !chain.hidden;
+            return err_ok;
+        default:
+            return err_badfile;
     }
 }
 

@@ -14,8 +14,8 @@ namespace vrn {
 // Writes the current scene. 0; 9 when its world list is empty; 256 without a
 // current scene, when a write fails (a full disk, a stream that takes no
 // writes) or a record is too big for a chunk (4 GB); 7 for a name longer than
-// the loaders take (63 bytes); 1 when out of memory. The file is written in one piece at the end, so a failure before that
-// writes nothing.
+// the loaders take (63 bytes); 1 when out of memory. The file is written in one piece at the end,
+// so a failure before that writes nothing.
 int save_vrn(std::FILE* stream);
 
 // Append the file's world records, or its frame range and keyframer nodes, to

@@ -35,9 +35,8 @@ struct WorldChunk {
 };
 
 constexpr WorldChunk world_chunks[] = {
-    {chunk_camera, world_camera},     {chunk_light, world_light},
-    {chunk_object, world_object},     {chunk_material, world_material},
-    {chunk_ambient, world_ambient},
+    {chunk_camera, world_camera},     {chunk_light, world_light},     {chunk_object, world_object},
+    {chunk_material, world_material}, {chunk_ambient, world_ambient},
 };
 
 // How the keys of a track are stored: the value's floats (or the one integer of
@@ -73,7 +72,10 @@ constexpr NodeChunk node_chunks[] = {
     {0x402, node_light, world_light, 2, {form_vector, form_vector}},
     {0x403, node_spotlight, world_light, 3, {form_vector, form_vector, form_scalar}},
     {0x404, node_light_target, world_light, 1, {form_vector}},
-    {0x405, node_object, world_object, 5,
+    {0x405,
+     node_object,
+     world_object,
+     5,
      {form_vector, form_vector, form_rotation, form_plain, form_plain}},
     {0x406, node_ambient, world_ambient, 1, {form_vector}},
 };

@@ -63,8 +63,14 @@ constexpr BodyEntry node_entry() {
 }
 
 constexpr BodyEntry motion_table[] = {
-    {chunk_frames, read_frames}, node_entry<0>(), node_entry<1>(), node_entry<2>(),
-    node_entry<3>(), node_entry<4>(), node_entry<5>(), node_entry<6>(),
+    {chunk_frames, read_frames},
+    node_entry<0>(),
+    node_entry<1>(),
+    node_entry<2>(),
+    node_entry<3>(),
+    node_entry<4>(),
+    node_entry<5>(),
+    node_entry<6>(),
 };
 static_assert(std::size(motion_table) == std::size(node_chunks) + 1);
 

@@ -23,7 +23,8 @@ public:
         bytes_.push_back(static_cast<uint8_t>(v >> 8));
     }
     void u32(uint32_t v) {
-        for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<uint8_t>(v >> shift));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes_.push_back(static_cast<uint8_t>(v >> shift));
     }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
     void f32(float v) {
@@ -172,12 +173,18 @@ bool write_ambient(Writer& w, const Ambient* a) {
 bool write_world_body(Writer& w, const WorldNode* node) {
     const void* r = node->record;
     switch (node->type) {
-    case world_camera: return write_camera(w, static_cast<const Camera*>(r));
-    case world_light: return write_light(w, static_cast<const Light*>(r));
-    case world_object: return write_object(w, static_cast<const Object*>(r));
-    case world_material: return write_material(w, static_cast<const Material*>(r));
-    case world_ambient: return write_ambient(w, static_cast<const Ambient*>(r));
-    default: return true;
+        case world_camera:
+            return write_camera(w, static_cast<const Camera*>(r));
+        case world_light:
+            return write_light(w, static_cast<const Light*>(r));
+        case world_object:
+            return write_object(w, static_cast<const Object*>(r));
+        case world_material:
+            return write_material(w, static_cast<const Material*>(r));
+        case world_ambient:
+            return write_ambient(w, static_cast<const Ambient*>(r));
+        default:
+            return true;
     }
 }
 
@@ -211,10 +218,18 @@ void write_track(Writer& w, const Track* track, TrackForm form) {
     for (const Key* k = track->keys; k; k = k->next) {
         w.f32(k->frame);
         switch (form) {
-        case form_scalar: w.f32(k->val[0]); break;
-        case form_vector: w.floats(k->val, 3); break;
-        case form_rotation: w.floats(k->val, 4); break;
-        case form_plain: w.i32(key_get_int(k)); break;
+            case form_scalar:
+                w.f32(k->val[0]);
+                break;
+            case form_vector:
+                w.floats(k->val, 3);
+                break;
+            case form_rotation:
+                w.floats(k->val, 4);
+                break;
+            case form_plain:
+                w.i32(key_get_int(k));
+                break;
         }
         if (form == form_plain) continue;
         for (float value : {k->tension, k->bias, k->continuity, k->ease_to, k->ease_from})
@@ -225,14 +240,19 @@ void write_track(Writer& w, const Track* track, TrackForm form) {
 int32_t record_id(const TrackNode* node) {
     const void* r = node->record;
     switch (node->type) {
-    case node_camera:
-    case node_camera_target: return static_cast<const Camera*>(r)->id;
-    case node_light:
-    case node_spotlight:
-    case node_light_target: return static_cast<const Light*>(r)->id;
-    case node_object: return static_cast<const Object*>(r)->id;
-    case node_ambient: return static_cast<const Ambient*>(r)->id;
-    default: return -1;
+        case node_camera:
+        case node_camera_target:
+            return static_cast<const Camera*>(r)->id;
+        case node_light:
+        case node_spotlight:
+        case node_light_target:
+            return static_cast<const Light*>(r)->id;
+        case node_object:
+            return static_cast<const Object*>(r)->id;
+        case node_ambient:
+            return static_cast<const Ambient*>(r)->id;
+        default:
+            return -1;
     }
 }
 

@@ -20,15 +20,18 @@ using PendingTrack = std::unique_ptr<Track, TrackFree>;
 
 int read_value(Reader& r, TrackForm form, Key* key) {
     switch (form) {
-    case form_scalar: return r.f32(&key->val[0]) ? err_ok : err_badfile;
-    case form_vector: return r.floats(key->val, 3) ? err_ok : err_badfile;
-    case form_rotation: return r.floats(key->val, 4) ? err_ok : err_badfile;
-    case form_plain: {
-        int32_t value;
-        if (!r.i32(&value)) return err_badfile;
-        key_set_int(key, value);
-        return err_ok;
-    }
+        case form_scalar:
+            return r.f32(&key->val[0]) ? err_ok : err_badfile;
+        case form_vector:
+            return r.floats(key->val, 3) ? err_ok : err_badfile;
+        case form_rotation:
+            return r.floats(key->val, 4) ? err_ok : err_badfile;
+        case form_plain: {
+            int32_t value;
+            if (!r.i32(&value)) return err_badfile;
+            key_set_int(key, value);
+            return err_ok;
+        }
     }
     return err_badfile;
 }
@@ -69,13 +72,16 @@ void rebuild_orientations(Track* track) {
 // The set-up results (12 for a one-key track) are not errors of the file.
 void set_up(TrackForm form, Track* track) {
     switch (form) {
-    case form_scalar:
-    case form_vector: spline_init(track); break;
-    case form_rotation:
-        rebuild_orientations(track);
-        spline_init_rotation(track);
-        break;
-    case form_plain: break;
+        case form_scalar:
+        case form_vector:
+            spline_init(track);
+            break;
+        case form_rotation:
+            rebuild_orientations(track);
+            spline_init_rotation(track);
+            break;
+        case form_plain:
+            break;
     }
 }
 

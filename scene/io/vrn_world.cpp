@@ -59,8 +59,8 @@ int read_camera(Reader& r, Scene*) {
     auto c = new_record<Camera>();
     if (!c) return err_nomem;
     if (int err = read_name(r, &c->name)) return err;
-    if (!r.i32(&c->id) || !r.i32(&c->parent1) || !r.i32(&c->parent2) ||
-        !r.vector(&c->position) || !r.vector(&c->target) || !r.f32(&c->fov) || !r.f32(&c->roll))
+    if (!r.i32(&c->id) || !r.i32(&c->parent1) || !r.i32(&c->parent2) || !r.vector(&c->position) ||
+        !r.vector(&c->target) || !r.f32(&c->fov) || !r.f32(&c->roll))
         return err_badfile;
     return append(world_camera, c);
 }
@@ -72,16 +72,16 @@ int read_light(Reader& r, Scene*) {
     if (!r.i32(&l->id) || !r.i32(&l->parent1) || !r.i32(&l->parent2) || !r.i32(&l->kind) ||
         !r.vector(&l->position))
         return err_badfile;
-    if (l->kind == light_spot && (!r.vector(&l->target) || !r.f32(&l->roll) ||
-                                  !r.f32(&l->hotspot) || !r.f32(&l->falloff)))
+    if (l->kind == light_spot &&
+        (!r.vector(&l->target) || !r.f32(&l->roll) || !r.f32(&l->hotspot) || !r.f32(&l->falloff)))
         return err_badfile;
     if (!r.color(&l->color)) return err_badfile;
     return append(world_light, l);
 }
 
 int read_vertices(Reader& r, Object* o) {
-    o->vertices = static_cast<Vertex*>(std::calloc(static_cast<size_t>(o->num_vertices),
-                                                   sizeof(Vertex)));
+    o->vertices =
+        static_cast<Vertex*>(std::calloc(static_cast<size_t>(o->num_vertices), sizeof(Vertex)));
     if (!o->vertices) return err_nomem;
     for (int32_t i = 0; i < o->num_vertices; ++i) {
         Vertex& v = o->vertices[i];
@@ -99,8 +99,7 @@ int read_faces(Reader& r, Object* o) {
     if (!o->faces) return err_nomem;
     for (int32_t j = 0; j < o->num_faces; ++j) {
         Face& f = o->faces[j];
-        if (!r.i32(&f.a) || !r.i32(&f.b) || !r.i32(&f.c) || !r.i32(&f.flags) ||
-            !r.i32(&f.material))
+        if (!r.i32(&f.a) || !r.i32(&f.b) || !r.i32(&f.c) || !r.i32(&f.flags) || !r.i32(&f.material))
             return err_badfile;
         // An index outside the vertex list would point the face outside the array.
         if (!valid_index(f.a, o) || !valid_index(f.b, o) || !valid_index(f.c, o))
@@ -129,9 +128,8 @@ int read_object(Reader& r, Scene*) {
     auto o = new_record<Object>();
     if (!o) return err_nomem;
     if (int err = read_name(r, &o->name)) return err;
-    if (!r.i32(&o->id) || !r.i32(&o->parent) || !r.i32(&o->num_vertices) ||
-        !r.i32(&o->num_faces) || !r.i32(&o->flags) || !r.vector(&o->pivot) ||
-        !counts_fit(r, o.get()))
+    if (!r.i32(&o->id) || !r.i32(&o->parent) || !r.i32(&o->num_vertices) || !r.i32(&o->num_faces) ||
+        !r.i32(&o->flags) || !r.vector(&o->pivot) || !counts_fit(r, o.get()))
         return err_badfile;
     if (o->num_vertices > 0)
         if (int err = read_vertices(r, o.get())) return err;
@@ -171,9 +169,8 @@ int read_ambient(Reader& r, Scene*) {
 }
 
 constexpr BodyEntry world_table[] = {
-    {chunk_camera, read_camera},     {chunk_light, read_light},
-    {chunk_object, read_object},     {chunk_material, read_material},
-    {chunk_ambient, read_ambient},
+    {chunk_camera, read_camera},     {chunk_light, read_light},     {chunk_object, read_object},
+    {chunk_material, read_material}, {chunk_ambient, read_ambient},
 };
 
 // Every face's `mat` is the material whose id the face names, or null when no

@@ -55,8 +55,7 @@ int vertex_list(Walk& w) {
     Object* object = current<Object>(w, world_object);
     uint16_t n;
     // A second list would leave the faces pointing into the freed first one.
-    if (!object || object->vertices || !w.u16(&n) || w.left() < size_t{n} * 12)
-        return err_badfile;
+    if (!object || object->vertices || !w.u16(&n) || w.left() < size_t{n} * 12) return err_badfile;
     if (n == 0) return err_ok;
     auto* vertices = static_cast<Vertex*>(std::malloc(n * sizeof(Vertex)));
     if (!vertices) return err_nomem;
@@ -196,7 +195,7 @@ struct StandardLens {
 };
 
 constexpr StandardLens standard_lenses[] = {
-    {15, 115}, {20, 94.28571f}, {24, 84}, {28, 76.36364f}, {35, 63},
+    {15, 115}, {20, 94.28571f}, {24, 84},  {28, 76.36364f}, {35, 63},
     {50, 46},  {85, 28},        {135, 18}, {200, 12},
 };
 

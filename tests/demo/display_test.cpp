@@ -175,8 +175,8 @@ TEST_F(Primitives, PixelAndStraightLinesIncludeBothEnds) {
     EXPECT_EQ(back_buffer[199 * 320 + 319], 5);
     back_buffer.fill(0);
     horizontal_line(10, 4, 7, 1);  // ends in either order
-    EXPECT_EQ(pixels(), (std::set<std::pair<int, int>>{{4, 7}, {5, 7}, {6, 7}, {7, 7}, {8, 7},
-                                                       {9, 7}, {10, 7}}));
+    EXPECT_EQ(pixels(), (std::set<std::pair<int, int>>{
+                            {4, 7}, {5, 7}, {6, 7}, {7, 7}, {8, 7}, {9, 7}, {10, 7}}));
     back_buffer.fill(0);
     vertical_line(199, 197, 0, 1);
     EXPECT_EQ(pixels(), (std::set<std::pair<int, int>>{{0, 197}, {0, 198}, {0, 199}}));
@@ -214,8 +214,18 @@ TEST_F(Primitives, CirclesFollowTheIntegerAlgorithm) {
     EXPECT_EQ(pixels(), (Set{{100, 99}, {100, 101}, {99, 100}, {101, 100}}));
     back_buffer.fill(0);
     draw_circle(100, 100, 2, 4);
-    EXPECT_EQ(pixels(), (Set{{100, 98}, {100, 102}, {98, 100}, {102, 100}, {99, 98}, {101, 98},
-                             {99, 102}, {101, 102}, {98, 99}, {98, 101}, {102, 99}, {102, 101}}));
+    EXPECT_EQ(pixels(), (Set{{100, 98},
+                             {100, 102},
+                             {98, 100},
+                             {102, 100},
+                             {99, 98},
+                             {101, 98},
+                             {99, 102},
+                             {101, 102},
+                             {98, 99},
+                             {98, 101},
+                             {102, 99},
+                             {102, 101}}));
     back_buffer.fill(0);
     draw_circle(160, 100, 60, 4);
     for (auto [x, y] : pixels()) {

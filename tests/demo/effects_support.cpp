@@ -96,7 +96,8 @@ void DataDirectory::write(const std::string& dos_name, const std::vector<uint8_t
     for (char& c : name)
         if (c == '\\') c = '/';
     std::ofstream out(dir_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> striped_gif(int rows, const std::function<uint8_t(int)>& row_colour) {

@@ -88,10 +88,12 @@ TEST_F(Keyboard, KeysDoNothingToTheScreen) {
     std::vector<uint8_t> before(vga::video_memory(), vga::video_memory() + vga::video_bytes);
     keyboard_install();
     for (int round = 0; round < 50; ++round)
-        for (uint8_t b : {0x1C, 0x9C, 0x39, 0xB9, 0xE0, 0x48, 0xE0, 0xC8, 0x3B, 0xBB}) keyboard::receive(b);
+        for (uint8_t b : {0x1C, 0x9C, 0x39, 0xB9, 0xE0, 0x48, 0xE0, 0xC8, 0x3B, 0xBB})
+            keyboard::receive(b);
     keyboard_remove();
     EXPECT_EQ(vga::mode(), 0x13);
-    EXPECT_EQ(std::vector<uint8_t>(vga::video_memory(), vga::video_memory() + vga::video_bytes), before);
+    EXPECT_EQ(std::vector<uint8_t>(vga::video_memory(), vga::video_memory() + vga::video_bytes),
+              before);
 }
 
 std::string read_file(const std::filesystem::path& p) {
@@ -134,9 +136,10 @@ TEST_F(Keyboard, EscapeEndsTheShowOnItsPress) {
     EXPECT_EQ(read_file(restored), "restored");
     std::vector<std::string> events;
     std::istringstream lines(read_file(trace_file));
-    for (std::string line; std::getline(lines, line);) events.push_back(line.substr(line.find(' ') + 1));
-    EXPECT_TRUE(in_order(events, {"mode 13", "key 1e", "key 01", "mode 3", "music stop demo.s3m", "music close",
-                                  "exit 0"}));
+    for (std::string line; std::getline(lines, line);)
+        events.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_TRUE(in_order(events, {"mode 13", "key 1e", "key 01", "mode 3", "music stop demo.s3m",
+                                  "music close", "exit 0"}));
 }
 
 }  // namespace

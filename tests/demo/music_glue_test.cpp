@@ -15,9 +15,7 @@ namespace {
 
 class MusicGlue : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::reset();
-    }
+    void SetUp() override { platform::reset(); }
     void TearDown() override {
         if (music_kit::internal::state().initialised) music_kit::close();
         platform::reset();
@@ -33,10 +31,12 @@ TEST_F(MusicGlue, StartsOnTheDetectedOutputAndSaysSoOnItsOwnLines) {
     testing::internal::CaptureStdout();
     music_start("demo.s3m", 's');
     std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(said, "\nUsing " + out.name + "\n" + out.driver + ", using port 0, IRQ 0 and DMA 0\n");
+    EXPECT_EQ(said,
+              "\nUsing " + out.name + "\n" + out.driver + ", using port 0, IRQ 0 and DMA 0\n");
     music_stop();
-    EXPECT_TRUE(in_order(trace.lines(), {"music device 4", "music init 4", "open demo.s3m ok", "music load demo.s3m",
-                                         "music play demo.s3m", "music stop demo.s3m", "music close"}));
+    EXPECT_TRUE(in_order(
+        trace.lines(), {"music device 4", "music init 4", "open demo.s3m ok", "music load demo.s3m",
+                        "music play demo.s3m", "music stop demo.s3m", "music close"}));
     EXPECT_FALSE(music_kit::internal::state().initialised);
 }
 
@@ -61,7 +61,8 @@ TEST_F(MusicGlue, TheTypeLetterPicksTheLoader) {
     struct Case {
         char type;
         std::string file;
-    } cases[] = {{'S', "demo.s3m"}, {'s', "demo.s3m"}, {'X', xm}, {'x', xm}, {'M', mod}, {'m', mod}};
+    } cases[] = {{'S', "demo.s3m"}, {'s', "demo.s3m"}, {'X', xm},
+                 {'x', xm},         {'M', mod},        {'m', mod}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Trace trace;
@@ -69,7 +70,8 @@ TEST_F(MusicGlue, TheTypeLetterPicksTheLoader) {
         music_start(c.file.c_str(), c.type);
         testing::internal::GetCapturedStdout();
         music_stop();
-        EXPECT_TRUE(in_order(trace.lines(), {"music load " + c.file, "music play " + c.file, "music close"}));
+        EXPECT_TRUE(in_order(trace.lines(),
+                             {"music load " + c.file, "music play " + c.file, "music close"}));
     }
 }
 

@@ -34,9 +34,12 @@ protected:
 // Programs choose devices by these numbers; 0 and 4 are the ones a program may
 // take without asking.
 TEST_F(MusicKit, TheDeviceTableKeepsItsOrder) {
-    EXPECT_NE(std::string(device_description(device_wavetable)).find("hardware mixing"), std::string::npos);
-    EXPECT_NE(std::string(device_description(device_wavetable_soft)).find("software mixing"), std::string::npos);
-    EXPECT_NE(std::string(device_description(device_mixer)).find("software mixing"), std::string::npos);
+    EXPECT_NE(std::string(device_description(device_wavetable)).find("hardware mixing"),
+              std::string::npos);
+    EXPECT_NE(std::string(device_description(device_wavetable_soft)).find("software mixing"),
+              std::string::npos);
+    EXPECT_NE(std::string(device_description(device_mixer)).find("software mixing"),
+              std::string::npos);
     EXPECT_STREQ(device_description(device_silent), "no sound");
     EXPECT_EQ(device_count, 6);
     EXPECT_STREQ(device_description(device_count), "");
@@ -72,7 +75,7 @@ TEST_F(MusicKit, WithoutAnOutputDetectsNoSound) {
 struct Dialogue {
     const char* typed;
     bool chosen;
-    int device;       // recorded afterwards
+    int device;        // recorded afterwards
     const char* said;  // in the output, or null
 };
 
@@ -102,9 +105,13 @@ TEST_F(MusicKit, TheSetUpAsksUntilAPresentDeviceIsChosenOrItIsCancelled) {
         EXPECT_EQ(device_number(), d.device);
         std::string text(said, said_size);
         std::free(said);
-        EXPECT_NE(text.find("  0  wavetable card (hardware mixing)   not present: no such card on this machine\n"),
-                  std::string::npos) << text;
-        EXPECT_NE(text.find("  5  no sound                           No sound\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("  0  wavetable card (hardware mixing)   not present: no such card on "
+                            "this machine\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("  5  no sound                           No sound\n"),
+                  std::string::npos)
+            << text;
         if (d.said) {
             EXPECT_NE(text.find(d.said), std::string::npos) << text;
         }
@@ -122,7 +129,8 @@ TEST_F(MusicKit, TheSetUpWithoutAnOutputOffersOnlyNoSound) {
     std::fclose(out);
     std::string text(said, said_size);
     std::free(said);
-    EXPECT_NE(text.find("  4  sound output (software mixing)     not present: unplugged\n"), std::string::npos)
+    EXPECT_NE(text.find("  4  sound output (software mixing)     not present: unplugged\n"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("  Not present: unplugged\n"), std::string::npos);
     EXPECT_EQ(device_number(), device_silent);
@@ -145,14 +153,13 @@ TEST_F(MusicKit, ANonInteractiveSetUpWithoutAnOutputSaysWhy) {
     PipedStdin piped("");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(setup());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "The show plays without sound: unplugged.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "The show plays without sound: unplugged.\n");
 }
 
 struct LoaderCase {
     const char* name;
     Loader load;
-    const char* file;   // in the temporary directory
+    const char* file;  // in the temporary directory
     int result;
     const char* problem;  // the error exit's text, for failures
 };
@@ -283,8 +290,9 @@ TEST_F(MusicKit, InitOpensTheOutputAndCloseShutsIt) {
     EXPECT_FALSE(internal::state().initialised);
     EXPECT_FALSE(internal::state().output_open);
     EXPECT_EQ(free_module(m), error_bad_handle);
-    EXPECT_TRUE(in_order(trace.lines(), {"music device 4", "music init 4", "music load demo.s3m",
-                                         "music play demo.s3m", "music stop demo.s3m", "music close"}));
+    EXPECT_TRUE(
+        in_order(trace.lines(), {"music device 4", "music init 4", "music load demo.s3m",
+                                 "music play demo.s3m", "music stop demo.s3m", "music close"}));
 }
 
 TEST_F(MusicKit, TheErrorExitSaysWhatWentWrongAndEndsWith255) {
@@ -294,10 +302,12 @@ TEST_F(MusicKit, TheErrorExitSaysWhatWentWrongAndEndsWith255) {
             error_exit(load_s3m("nothere.s3m", 1, nullptr, &m));
         },
         testing::ExitedWithCode(255),
-                "^MIDAS Error: cannot read nothere.s3m: No such file or directory\n$");
+        "^MIDAS Error: cannot read nothere.s3m: No such file or directory\n$");
     // A code without a message of its own gets the code's text.
-    EXPECT_EXIT(error_exit(error_bad_handle), testing::ExitedWithCode(255), "^MIDAS Error: no such module\n$");
-    EXPECT_EXIT(init(), testing::ExitedWithCode(255), "^MIDAS Error: no sound device was detected or chosen\n$");
+    EXPECT_EXIT(error_exit(error_bad_handle), testing::ExitedWithCode(255),
+                "^MIDAS Error: no such module\n$");
+    EXPECT_EXIT(init(), testing::ExitedWithCode(255),
+                "^MIDAS Error: no sound device was detected or chosen\n$");
 }
 
 TEST_F(MusicKit, ClosingAKitThatWasNeverOpenedIsFatal) {

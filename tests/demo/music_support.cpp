@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void put16be(std::vector<uint8_t>& b, size_t at, uint16_t v) { b[at] = v >> 8, b[at + 1] = v & 0xFF; }
+void put16be(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+    b[at] = v >> 8, b[at + 1] = v & 0xFF;
+}
 void put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(v & 0xFF), b.push_back(v >> 8); }
 void put32(std::vector<uint8_t>& b, uint32_t v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
 void text(std::vector<uint8_t>& b, const char* s, size_t width) {
@@ -59,19 +61,19 @@ std::vector<uint8_t> tiny_xm() {
     text(b, "test", 20);
     put16(b, 0x0104);
     put32(b, 276);
-    put16(b, 1);    // song length
-    put16(b, 0);    // restart
-    put16(b, 2);    // channels
-    put16(b, 1);    // patterns
-    put16(b, 1);    // instruments
-    put16(b, 1);    // linear frequencies
-    put16(b, 6);    // speed
-    put16(b, 125);  // tempo
+    put16(b, 1);                  // song length
+    put16(b, 0);                  // restart
+    put16(b, 2);                  // channels
+    put16(b, 1);                  // patterns
+    put16(b, 1);                  // instruments
+    put16(b, 1);                  // linear frequencies
+    put16(b, 6);                  // speed
+    put16(b, 125);                // tempo
     b.resize(b.size() + 256, 0);  // order table: pattern 0
-    put32(b, 9);  // pattern header length
+    put32(b, 9);                  // pattern header length
     b.push_back(0);
     put16(b, 64);
-    put16(b, 0);  // no data: all rows empty
+    put16(b, 0);   // no data: all rows empty
     put32(b, 29);  // instrument header size, no samples
     text(b, "empty", 22);
     b.push_back(0);
@@ -88,7 +90,8 @@ TempDir::~TempDir() {
 std::string TempDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     fs::path p = path_ / name;
     std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return p.string();
 }
 
@@ -148,7 +151,8 @@ std::string PipedStdin::unread() {
 }
 
 NoSoundOutput::NoSoundOutput() : saved_(music_kit::internal::drivers[music_kit::device_mixer]) {
-    music_kit::internal::drivers[music_kit::device_mixer].detect = [](music_kit::SoundDevice*, std::string* why) {
+    music_kit::internal::drivers[music_kit::device_mixer].detect = [](music_kit::SoundDevice*,
+                                                                      std::string* why) {
         *why = "unplugged";
         return false;
     };

@@ -54,17 +54,16 @@ struct TableCase {
 // depths cos(atan(y)) * 8192. Angles 256 / pi per radian, lowest 8 bits of the
 // truncated (possibly negative) value.
 const TableCase table_cases[] = {
-    {160, 100, 8192, 0},  // the centre
-    {161, 100, 8192, 0},  // one pixel right: distance 1
-    {159, 100, 8192, 0},  // one pixel left: angle pi, 256 -> 0
-    {260, 100, 81, 0},    // 100 right
-    {0, 100, 51, 0},      // 160 left, angle pi
-    {160, 0, 81, 129},    // centre column, y = -100: atan(-100), -127 -> 129
-    {160, 199, 82, 127},  // centre column, y = 99
-    {0, 0, 43, 46},       // top left corner: -210 -> 46
-    {319, 199, 43, 45},   // bottom right corner
-    {200, 150, 127, 73},
-    {60, 160, 70, 211},   // 211.96: truncated, not rounded
+    {160, 100, 8192, 0},                      // the centre
+    {161, 100, 8192, 0},                      // one pixel right: distance 1
+    {159, 100, 8192, 0},                      // one pixel left: angle pi, 256 -> 0
+    {260, 100, 81, 0},                        // 100 right
+    {0, 100, 51, 0},                          // 160 left, angle pi
+    {160, 0, 81, 129},                        // centre column, y = -100: atan(-100), -127 -> 129
+    {160, 199, 82, 127},                      // centre column, y = 99
+    {0, 0, 43, 46},                           // top left corner: -210 -> 46
+    {319, 199, 43, 45},                       // bottom right corner
+    {200, 150, 127, 73}, {60, 160, 70, 211},  // 211.96: truncated, not rounded
     {158, 68, 255, 123},
 };
 

@@ -16,7 +16,8 @@ namespace {
 ScreenBuffer row_numbered_picture() {
     ScreenBuffer picture;
     for (int y = 0; y < screen_height; ++y)
-        for (int x = 0; x < screen_width; ++x) picture[y * screen_width + x] = static_cast<uint8_t>(y + 1);
+        for (int x = 0; x < screen_width; ++x)
+            picture[y * screen_width + x] = static_cast<uint8_t>(y + 1);
     return picture;
 }
 
@@ -34,7 +35,8 @@ std::vector<int> last_frame_shifts(int divisor) {
         shifts.clear();
         for (int x = 1; x < screen_width; ++x) {
             a = (a + 1) % 360;
-            w += static_cast<float>(std::sin(a * std::numbers::pi / 180.0)) / static_cast<float>(divisor);
+            w += static_cast<float>(std::sin(a * std::numbers::pi / 180.0)) /
+                 static_cast<float>(divisor);
             shifts.push_back(static_cast<int>(std::trunc(w)));
         }
     }

@@ -45,8 +45,8 @@ void copy_show_data(const fs::path& dir) {
     }
 }
 
-DemoRun run_demo(const std::vector<std::string>& args, const fs::path& cwd,
-                 int interrupt_after_ms, const fs::path& program) {
+DemoRun run_demo(const std::vector<std::string>& args, const fs::path& cwd, int interrupt_after_ms,
+                 const fs::path& program) {
     TempDir io("demo-run-io");
     fs::path out = io.path() / "out", err = io.path() / "err";
     posix_spawn_file_actions_t actions;

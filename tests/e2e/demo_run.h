@@ -7,9 +7,9 @@
 #include <vector>
 
 struct DemoRun {
-    int status = -1;     // exit status; -1 when it did not exit normally
-    std::string out;     // standard output, byte for byte
-    std::string err;     // standard error
+    int status = -1;  // exit status; -1 when it did not exit normally
+    std::string out;  // standard output, byte for byte
+    std::string err;  // standard error
 };
 
 // Runs the show with `args` in `cwd`. With `interrupt_after_ms` >= 0 it gets a

@@ -96,7 +96,8 @@ TEST_F(EffectsInTheShow, CreditPicturesEachWaveInAndOut) {
 TEST_F(EffectsInTheShow, TunnelRunsItsFourPhasesThroughTheMask) {
     ASSERT_EQ(show->run.status, 0) << show->run.err;
     const Trace& e = show->trace;
-    const size_t flash = find_event(e, "open TEXTURE\\A.GIF ok", find_event(e, "open TEXTURE\\O-CRD3.GIF ok"));
+    const size_t flash =
+        find_event(e, "open TEXTURE\\A.GIF ok", find_event(e, "open TEXTURE\\O-CRD3.GIF ok"));
     const size_t texture = find_event(e, "open TEXTURE\\TON2.gif ok", flash);
     const size_t mask = find_event(e, "open TEXTURE\\TON.GIF ok", texture);
     const size_t credits = find_event(e, "credits_scroll", mask);
@@ -178,10 +179,10 @@ TEST(ShowWithoutTunnelMask, HolelessPhasesShowColourZeroThenTheTunnelFillsTheScr
     const int64_t phase3 = e[calls[46]].ms;
     const int64_t to = e[calls[52]].ms;
     TempDir frames("effects-e2e-frames");
-    const TracedRun second = traced_run(
-        data.path(), {"--square-pixels", "--frames", frames.path().string(), "--frames-from",
-                      std::to_string(from), "--frames-to", std::to_string(to), "--keys",
-                      std::to_string(to + 1) + ":esc"});
+    const TracedRun second =
+        traced_run(data.path(), {"--square-pixels", "--frames", frames.path().string(),
+                                 "--frames-from", std::to_string(from), "--frames-to",
+                                 std::to_string(to), "--keys", std::to_string(to + 1) + ":esc"});
     ASSERT_EQ(second.run.status, 0) << second.run.err;
 
     const double refresh_ms = 1000.0 / 70.086;

@@ -116,7 +116,7 @@ TEST(Golden, WholeRunAndSceneDumpsKeepTheirBytes) {
 
     std::string lines;
     for (const auto& [key, value] : actual) lines += key + " " + value + "\n";
-    EXPECT_EQ(read_golden(), actual) << "digests of this build (for " KELPO_GOLDEN_FILE
-                                        " when the change is meant):\n"
-                                     << lines;
+    EXPECT_EQ(read_golden(), actual)
+        << "digests of this build (for " KELPO_GOLDEN_FILE " when the change is meant):\n"
+        << lines;
 }

@@ -54,7 +54,8 @@ TEST(MusicE2e, NoUsableMusicEndsTheProgramBeforeAnyPicture) {
             std::ofstream(dir.path() / "demo.s3m") << c.music;
         }
         fs::path trace_file = dir.path() / "trace.txt";
-        DemoRun run = run_demo({"--headless", "--trace", trace_file.string()}, dir.path(), -1, program);
+        DemoRun run =
+            run_demo({"--headless", "--trace", trace_file.string()}, dir.path(), -1, program);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out.rfind("\nUsing ", 0), 0u) << run.out;
@@ -90,8 +91,9 @@ TEST(MusicE2e, EscapeEndsTheShowAtAnyMoment) {
         SCOPED_TRACE(c.ms);
         TempDir dir("music-e2e");
         fs::path trace_file = dir.path() / "trace.txt";
-        DemoRun run = run_demo({"--headless", "--trace", trace_file.string(), "--keys", std::to_string(c.ms) + ":esc"},
-                               build_data_dir());
+        DemoRun run = run_demo(
+            {"--headless", "--trace", trace_file.string(), "--keys", std::to_string(c.ms) + ":esc"},
+            build_data_dir());
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(ends_with(run.out, "\n" + farewell)) << run.out;
         EXPECT_EQ(run.out.find("BTW"), std::string::npos);
@@ -113,7 +115,8 @@ TEST(MusicE2e, EscapeEndsTheShowAtAnyMoment) {
 
 std::vector<std::string> frame_files(const fs::path& dir) {
     std::vector<std::string> frames;
-    for (const auto& e : fs::directory_iterator(dir)) frames.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        frames.push_back(e.path().filename().string());
     std::sort(frames.begin(), frames.end());
     return frames;
 }
@@ -128,8 +131,8 @@ TEST(MusicE2e, OtherKeysChangeNothing) {
     const char* names[] = {"space", "enter", "a", "f1", "up", "down", "left", "right", "0x2a", "z"};
     for (int i = 0; i < 60; ++i) keys += std::to_string(100 + 73 * i) + ":" + names[i % 10] + ",";
     auto run_with = [&](const std::string& keys, const char* frames) {
-        return run_demo({"--headless", "--frames-to", "4500", "--frames", (dir.path() / frames).string(), "--keys",
-                         keys + "4600:esc"},
+        return run_demo({"--headless", "--frames-to", "4500", "--frames",
+                         (dir.path() / frames).string(), "--keys", keys + "4600:esc"},
                         build_data_dir());
     };
     DemoRun quiet = run_with("", "quiet");
@@ -159,14 +162,17 @@ std::string capture(const std::string& command) {
 TEST(MusicE2e, TheRecordingHasTheMusicBesideThePicture) {
     TempDir dir("music-e2e");
     fs::path video = dir.path() / "show.mp4";
-    DemoRun run = run_demo({"--record", video.string(), "--scale", "1", "--keys", "15000:esc"}, build_data_dir());
+    DemoRun run = run_demo({"--record", video.string(), "--scale", "1", "--keys", "15000:esc"},
+                           build_data_dir());
     ASSERT_EQ(run.status, 0) << run.err;
     std::map<std::string, double> seconds;
     std::istringstream streams(
-        capture("ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 '" + video.string() + "'"));
+        capture("ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 '" +
+                video.string() + "'"));
     for (std::string line; std::getline(streams, line);) {
         size_t comma = line.find(',');
-        if (comma != std::string::npos) seconds[line.substr(0, comma)] = std::stod(line.substr(comma + 1));
+        if (comma != std::string::npos)
+            seconds[line.substr(0, comma)] = std::stod(line.substr(comma + 1));
     }
     ASSERT_TRUE(seconds.count("video") && seconds.count("audio"));
     EXPECT_NEAR(seconds["video"], 15.0, 0.5);

@@ -146,9 +146,9 @@ TEST(ShowWithoutSecondLogo, TheFirstLogoFadesToWhiteAndBackIn) {
 
 TEST(ShowFrames, WithTheSecondLogoTheTwoHeldPicturesDiffer) {
     TempDir frames("show-frames");
-    TracedRun r = traced_run(build_data_dir(), {"--frames", frames.path().string(), "--frames-from",
-                                                "1000", "--frames-to", "16000", "--keys",
-                                                "16000:esc"});
+    TracedRun r =
+        traced_run(build_data_dir(), {"--frames", frames.path().string(), "--frames-from", "1000",
+                                      "--frames-to", "16000", "--keys", "16000:esc"});
     Logos l = find_logos(r.trace);
     ASSERT_LT(l.end, r.trace.size());
     std::string first = frame_at(frames.path(), r.trace[l.first_held].ms + 1000);
@@ -165,9 +165,10 @@ TEST(ShowFrames, WithTheSecondLogoTheTwoHeldPicturesDiffer) {
 
 // What ffprobe says about a file: "codec_type=video|width=320|..." per stream.
 std::string probe(const fs::path& file) {
-    std::string command = "ffprobe -v error -show_entries stream=codec_type,width,height,"
-                          "r_frame_rate:format=duration -of compact=p=0 '" +
-                          file.string() + "' 2>&1";
+    std::string command =
+        "ffprobe -v error -show_entries stream=codec_type,width,height,"
+        "r_frame_rate:format=duration -of compact=p=0 '" +
+        file.string() + "' 2>&1";
     std::string text;
     if (std::FILE* p = popen(command.c_str(), "r")) {
         char buf[256];
@@ -223,8 +224,8 @@ TEST(ShowRecording, AMusicFailureStillLeavesAPlayableFile) {
     TempDir dir("show-record");
     fs::copy_file(KELPO_DEMO_PATH, dir.path() / "demo");
     fs::path video = dir.path() / "show.mp4";
-    DemoRun run = run_demo({"--record", video.string(), "--scale", "1"}, dir.path(), -1,
-                           dir.path() / "demo");
+    DemoRun run =
+        run_demo({"--record", video.string(), "--scale", "1"}, dir.path(), -1, dir.path() / "demo");
     EXPECT_EQ(run.status, 255) << run.err;
     std::string probed = probe(video);
     EXPECT_NE(probed.find("codec_type=video"), std::string::npos) << probed;

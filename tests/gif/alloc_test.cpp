@@ -46,15 +46,15 @@ TEST(GifAllocationFailure, FailsTheCallWithoutWriting) {
     std::vector<uint8_t> dest(pixels.size(), 0xA5);
     Palette palette{};
     refuse_nothrow_new = true;
-    const int result = gif_decode(file.data(), file.size(), dest.data(), dest.size(), &palette,
-                                  nullptr, nullptr);
+    const int result =
+        gif_decode(file.data(), file.size(), dest.data(), dest.size(), &palette, nullptr, nullptr);
     refuse_nothrow_new = false;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(dest, std::vector<uint8_t>(pixels.size(), 0xA5));
     EXPECT_EQ(palette[3], 4 >> 2) << "the colour table is read before the tables are needed";
-    EXPECT_EQ(gif_decode(file.data(), file.size(), dest.data(), dest.size(), nullptr, nullptr,
-                         nullptr),
-              1);
+    EXPECT_EQ(
+        gif_decode(file.data(), file.size(), dest.data(), dest.size(), nullptr, nullptr, nullptr),
+        1);
     EXPECT_EQ(dest, pixels);
 }
 

@@ -17,11 +17,11 @@ Decoded decode(const std::vector<uint8_t>& file, size_t capacity) {
     if (result.header != gif_ok) return result;
     std::vector<uint8_t> buffer(capacity + guard_bytes, fill);
     size_t count = 0;
-    result.status = gif_decode_pixels(header, file.data(), file.size(), buffer.data(), capacity,
-                                      &count);
+    result.status =
+        gif_decode_pixels(header, file.data(), file.size(), buffer.data(), capacity, &count);
     result.pixels.assign(buffer.begin(), buffer.begin() + long(count));
-    result.rest_untouched =
-        std::all_of(buffer.begin() + long(count), buffer.end(), [](uint8_t b) { return b == fill; });
+    result.rest_untouched = std::all_of(buffer.begin() + long(count), buffer.end(),
+                                        [](uint8_t b) { return b == fill; });
     return result;
 }
 
@@ -30,9 +30,9 @@ std::vector<uint8_t> reference_pixels(const std::vector<uint8_t>& file, size_t c
     if (gif_read_header(file.data(), file.size(), &header) != gif_ok) return {};
     if (header.min_code_size < 2 || header.min_code_size > 9) return {};
     std::vector<uint8_t> buffer(capacity);
-    size_t count = reference_lzw_decode(file.data() + header.image_data,
-                                        file.size() - header.image_data, header.min_code_size,
-                                        buffer.data(), capacity);
+    size_t count =
+        reference_lzw_decode(file.data() + header.image_data, file.size() - header.image_data,
+                             header.min_code_size, buffer.data(), capacity);
     buffer.resize(count);
     return buffer;
 }

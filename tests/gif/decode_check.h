@@ -9,7 +9,7 @@ struct Decoded {
     GifStatus header = gif_not_gif;  // result of reading the header
     GifStatus status = gif_not_gif;  // result of decoding the pixels, when the header was read
     std::vector<uint8_t> pixels;     // the pixels written
-    bool rest_untouched = true;      // the rest of the buffer and a guard zone past it kept their fill
+    bool rest_untouched = true;  // the rest of the buffer and a guard zone past it kept their fill
 };
 
 // Decodes `file` into a buffer of `capacity` bytes followed by a guard zone.

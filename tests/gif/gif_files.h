@@ -15,8 +15,8 @@ struct GifLayout {
     uint16_t height = 1;
     uint8_t image_flags = 0;
     uint8_t min_code_size = 2;
-    std::vector<uint8_t> lzw;           // image data before the split into sub-blocks
-    int sub_block = 255;                // payload bytes per sub-block
+    std::vector<uint8_t> lzw;  // image data before the split into sub-blocks
+    int sub_block = 255;       // payload bytes per sub-block
 };
 
 std::vector<uint8_t> make_gif(const GifLayout& layout);

@@ -48,7 +48,8 @@ protected:
         platform::trace_close();
         std::ifstream in(dir_ / "trace.txt");
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(line.find(' ') + 1));
         return lines;
     }
 
@@ -164,7 +165,8 @@ TEST_F(GifLoad, BadCodeSizeFailsAfterThePalette) {
         // Without a destination the same file loads: the call ends after the size.
         EXPECT_EQ(gif_load(file.c_str(), nullptr, 0, 0, nullptr, nullptr), 1);
     }
-    const std::string ok = "open " + name("bad.gif") + " ok", bad = "open " + name("bad.gif") + " bad";
+    const std::string ok = "open " + name("bad.gif") + " ok",
+                      bad = "open " + name("bad.gif") + " bad";
     EXPECT_EQ(trace(), (std::vector<std::string>{ok, "palette", bad, ok, ok, "palette", bad, ok}));
 }
 
@@ -179,7 +181,8 @@ TEST_F(GifLoad, TallPictureIntoASmallerBuffer) {
     EXPECT_EQ(gif_load(file.c_str(), dest.data(), screen_bytes, 0, nullptr, &height), 1);
     EXPECT_EQ(height, 1300);
     EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + screen_bytes, pixels.begin()));
-    EXPECT_TRUE(std::all_of(dest.begin() + screen_bytes, dest.end(), [](uint8_t b) { return b == 0xA5; }));
+    EXPECT_TRUE(
+        std::all_of(dest.begin() + screen_bytes, dest.end(), [](uint8_t b) { return b == 0xA5; }));
 }
 
 // A file cut short in its image data still shows what was decoded, and counts
@@ -192,7 +195,8 @@ TEST_F(GifLoad, TruncatedPictureKeepsWhatWasDecoded) {
     const auto file = put("cut.gif", bytes);
     std::vector<uint8_t> dest(pixels.size(), 0xA5);
     EXPECT_EQ(gif_load(file.c_str(), dest.data(), dest.size(), 0, nullptr, nullptr), 1);
-    const auto decoded = std::find_if(dest.rbegin(), dest.rend(), [](uint8_t b) { return b != 0xA5; });
+    const auto decoded =
+        std::find_if(dest.rbegin(), dest.rend(), [](uint8_t b) { return b != 0xA5; });
     const size_t count = size_t(dest.rend() - decoded);
     EXPECT_GT(count, 64u);
     EXPECT_LT(count, pixels.size());

@@ -51,8 +51,8 @@ private:
 
 }  // namespace
 
-size_t reference_lzw_decode(const uint8_t* blocks, size_t size, int min_code_size,
-                            uint8_t* dest, size_t capacity) {
+size_t reference_lzw_decode(const uint8_t* blocks, size_t size, int min_code_size, uint8_t* dest,
+                            size_t capacity) {
     BlockReader in(blocks, size);
     std::vector<uint8_t> stack, suffix(table_size);
     std::vector<unsigned> prefix(table_size);

@@ -12,5 +12,5 @@
 
 // `blocks`: the image data from its first sub-block length on. Returns the count
 // of pixels written.
-size_t reference_lzw_decode(const uint8_t* blocks, size_t size, int min_code_size,
-                            uint8_t* dest, size_t capacity);
+size_t reference_lzw_decode(const uint8_t* blocks, size_t size, int min_code_size, uint8_t* dest,
+                            size_t capacity);

@@ -124,9 +124,10 @@ TEST(GifLzwRandomStreams, MatchTheReference) {
         const int count = 1 + int(next() % 3000);
         for (int i = 0; i < count; ++i) {
             unsigned r = next() % 100;
-            unsigned code = r < 2 ? clear : r < 70 ? next() % clear
-                                      : r < 95     ? clear + 2 + next() % (defined - clear - 1)
-                                                   : next() % 4096;
+            unsigned code = r < 2    ? clear
+                            : r < 70 ? next() % clear
+                            : r < 95 ? clear + 2 + next() % (defined - clear - 1)
+                                     : next() % 4096;
             codes.push_back(code);
             defined = code == clear ? clear + 2 : std::min(defined + 1, 4096u);
         }

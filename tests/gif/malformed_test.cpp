@@ -65,8 +65,18 @@ std::vector<RejectedCase> rejected_headers() {
     return {
         {"empty", {}},
         {"two_bytes", {'G', 'I'}},
-        {"lower_case_signature", [] { auto f = sample().file; f[0] = 'g'; return f; }()},
-        {"other_signature", [] { auto f = sample().file; f[2] = 'B'; return f; }()},
+        {"lower_case_signature",
+         [] {
+             auto f = sample().file;
+             f[0] = 'g';
+             return f;
+         }()},
+        {"other_signature",
+         [] {
+             auto f = sample().file;
+             f[2] = 'B';
+             return f;
+         }()},
         {"signature_only", cut(3)},
         {"in_screen_descriptor", cut(11)},
         {"in_colour_table", cut(table_end - 1)},
@@ -84,7 +94,8 @@ TEST(GifRejectedHeaders, ChangeNothing) {
         EXPECT_EQ(o.result, 0);
         EXPECT_EQ(o.width, -1);
         EXPECT_EQ(o.height, -1);
-        EXPECT_TRUE(std::all_of(o.palette.begin(), o.palette.end(), [](uint8_t v) { return v == 7; }));
+        EXPECT_TRUE(
+            std::all_of(o.palette.begin(), o.palette.end(), [](uint8_t v) { return v == 7; }));
         EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t v) { return v == 0xA5; }));
     }
 }
@@ -175,7 +186,8 @@ TEST(GifCapacity, SurplusIsDropped) {
         SCOPED_TRACE(capacity);
         Decoded d = decode(s.file, capacity);
         EXPECT_TRUE(d.rest_untouched);
-        EXPECT_EQ(d.pixels, std::vector<uint8_t>(s.pixels.begin(), s.pixels.begin() + long(capacity)));
+        EXPECT_EQ(d.pixels,
+                  std::vector<uint8_t>(s.pixels.begin(), s.pixels.begin() + long(capacity)));
     }
 }
 

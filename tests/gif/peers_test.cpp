@@ -95,10 +95,14 @@ struct EncodedCase {
 
 std::vector<uint8_t> picture(const EncodedCase& c) {
     switch (c.pattern) {
-    case Pattern::noise: return noise_picture(c.width, c.height, c.colours, uint32_t(c.width * 7 + c.colours));
-    case Pattern::drawn: return drawn_picture(c.width, c.height, c.colours);
-    case Pattern::flat: return std::vector<uint8_t>(size_t(c.width) * size_t(c.height), uint8_t(c.colours - 1));
-    case Pattern::stripes: break;
+        case Pattern::noise:
+            return noise_picture(c.width, c.height, c.colours, uint32_t(c.width * 7 + c.colours));
+        case Pattern::drawn:
+            return drawn_picture(c.width, c.height, c.colours);
+        case Pattern::flat:
+            return std::vector<uint8_t>(size_t(c.width) * size_t(c.height), uint8_t(c.colours - 1));
+        case Pattern::stripes:
+            break;
     }
     std::vector<uint8_t> pixels(size_t(c.width) * size_t(c.height));
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i / 3) % size_t(c.colours));
@@ -168,13 +172,14 @@ std::map<std::string, std::map<std::string, std::string>> read_index() {
     while (std::getline(in, line)) {
         auto fields = split(line);
         auto& row = rows[fields.at(0)];
-        for (size_t i = 0; i < fields.size() && i < headings.size(); ++i) row[headings[i]] = fields[i];
+        for (size_t i = 0; i < fields.size() && i < headings.size(); ++i)
+            row[headings[i]] = fields[i];
     }
     return rows;
 }
 
-#define SKIP_WITHOUT_CORPUS()                                                    \
-    if (!fs::exists(corpus_gif / "INDEX.tsv"))                                   \
+#define SKIP_WITHOUT_CORPUS()                  \
+    if (!fs::exists(corpus_gif / "INDEX.tsv")) \
     GTEST_SKIP() << "no shared corpus at " << corpus_gif.string()
 
 bool is_plain_for_giflib(const std::map<std::string, std::string>& row) {
@@ -207,8 +212,8 @@ void expect_clean_decode(const std::vector<uint8_t>& file) {
     EXPECT_TRUE(d.rest_untouched);
     EXPECT_EQ(d.pixels, reference_pixels(file, capacity));
     std::vector<uint8_t> pixels(capacity + 1);
-    const int result = gif_decode(file.data(), file.size(), pixels.data(), capacity, nullptr,
-                                  nullptr, nullptr);
+    const int result =
+        gif_decode(file.data(), file.size(), pixels.data(), capacity, nullptr, nullptr, nullptr);
     EXPECT_EQ(result, readable && header.min_code_size >= 2 && header.min_code_size <= 9);
 }
 

@@ -24,8 +24,8 @@ TEST(RefreshGrid, RefreshAfterIsTheFirstStrictlyLater) {
     struct Case {
         int64_t t, expected;
     };
-    for (Case c : {Case{-5, 0}, Case{0, 1}, Case{14268183, 1}, Case{14268184, 2},
-                   Case{14268185, 2}, Case{1000 * int64_t{1000000000}, 70087}}) {
+    for (Case c : {Case{-5, 0}, Case{0, 1}, Case{14268183, 1}, Case{14268184, 2}, Case{14268185, 2},
+                   Case{1000 * int64_t{1000000000}, 70087}}) {
         EXPECT_EQ(platform::refresh_after(c.t), c.expected) << c.t;
     }
 }

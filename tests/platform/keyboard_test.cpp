@@ -26,7 +26,8 @@ struct Seen {
 std::vector<Seen> seen;
 
 void recording_handler() {
-    seen.push_back({keyboard::read_data_port(), platform::now_ms(), platform::interrupts_enabled()});
+    seen.push_back(
+        {keyboard::read_data_port(), platform::now_ms(), platform::interrupts_enabled()});
     keyboard::end_of_interrupt();
 }
 

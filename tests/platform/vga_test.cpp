@@ -29,8 +29,8 @@ TEST_F(Vga, TheDacKeepsSixBitsOfEachComponent) {
     struct Case {
         uint8_t in, out;
     };
-    for (Case c : {Case{0, 0}, Case{63, 63}, Case{64, 0}, Case{65, 1}, Case{200, 8},
-                   Case{255, 63}}) {
+    for (Case c :
+         {Case{0, 0}, Case{63, 63}, Case{64, 0}, Case{65, 1}, Case{200, 8}, Case{255, 63}}) {
         vga::dac_write(17, c.in, c.in, c.in);
         uint8_t r, g, b;
         vga::dac_read(17, &r, &g, &b);

@@ -1,8 +1,8 @@
 // The window back end under a virtual X server: keys as scan codes, the
 // screenshot key and the close button.
-#include <gtest/gtest.h>
 #include <SDL.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -52,8 +52,8 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-                              "1024x768x24", nullptr};
+        const char* argv[] = {"Xvfb",    "-displayfd", "3",           "-nolisten", "tcp",
+                              "-screen", "0",          "1024x768x24", nullptr};
         if (posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ))
             server = 0;
         posix_spawn_file_actions_destroy(&actions);

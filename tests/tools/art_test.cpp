@@ -19,8 +19,9 @@ art::Image bands(int n) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             int k = (y * 64 + x) * n / 4096;
-            img.at(x, y) = art::to_rgb({static_cast<uint8_t>(k % 64), static_cast<uint8_t>((k * 7) % 64),
-                                        static_cast<uint8_t>((k * 13 + 5) % 64)});
+            img.at(x, y) =
+                art::to_rgb({static_cast<uint8_t>(k % 64), static_cast<uint8_t>((k * 7) % 64),
+                             static_cast<uint8_t>((k * 13 + 5) % 64)});
         }
     return img;
 }
@@ -31,7 +32,8 @@ TEST(Quantise, FewColoursComeOutExact) {
         art::VgaPalette p = art::median_cut({&img}, {}, 1);
         art::Indexed out = art::quantise(img, p, art::Dither::diffuse, 1.0f);
         for (size_t i = 0; i < img.px.size(); ++i)
-            ASSERT_EQ(art::to_colour6(img.px[i]), p.entry[out.px[i]]) << n << " colours, pixel " << i;
+            ASSERT_EQ(art::to_colour6(img.px[i]), p.entry[out.px[i]])
+                << n << " colours, pixel " << i;
     }
 }
 
@@ -74,15 +76,18 @@ TEST(Palette, ColourTableCarriesSixBitValuesTimesFour) {
 TEST(Noise, PeriodicNoiseTiles) {
     for (float x : {0.0f, 0.3f, 5.7f})
         for (float y : {0.0f, 2.2f}) {
-            EXPECT_NEAR(art::value_noise(x, y, 1, 8, 4), art::value_noise(x + 8, y + 4, 1, 8, 4), 1e-5);
-            EXPECT_NEAR(art::fractal_noise(x, y, 4, 2, 8, 8), art::fractal_noise(x + 8, y - 8, 4, 2, 8, 8), 1e-5);
+            EXPECT_NEAR(art::value_noise(x, y, 1, 8, 4), art::value_noise(x + 8, y + 4, 1, 8, 4),
+                        1e-5);
+            EXPECT_NEAR(art::fractal_noise(x, y, 4, 2, 8, 8),
+                        art::fractal_noise(x + 8, y - 8, 4, 2, 8, 8), 1e-5);
         }
     // Without a period the lattice does not repeat.
     EXPECT_GT(std::abs(art::value_noise(0.5f, 0.5f, 1) - art::value_noise(8.5f, 0.5f, 1)), 1e-3);
 }
 
 TEST(Distance, MatchesBruteForce) {
-    art::Mask m = art::shape_mask(40, 30, art::unite(art::circle(12, 14, 8), art::box(20, 4, 36, 12)));
+    art::Mask m =
+        art::shape_mask(40, 30, art::unite(art::circle(12, 14, 8), art::box(20, 4, 36, 12)));
     art::Mask in = art::distance_inside(m), out = art::distance_outside(m);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) {
@@ -90,7 +95,8 @@ TEST(Distance, MatchesBruteForce) {
             float best = 1e9f;
             for (int v = 0; v < 30; ++v)
                 for (int u = 0; u < 40; ++u)
-                    if ((m.at(u, v) >= 0.5f) != inside) best = std::min(best, std::hypot(float(u - x), float(v - y)));
+                    if ((m.at(u, v) >= 0.5f) != inside)
+                        best = std::min(best, std::hypot(float(u - x), float(v - y)));
             ASSERT_NEAR(inside ? in.at(x, y) : out.at(x, y), best, 1e-3f) << x << "," << y;
             ASSERT_EQ(inside ? out.at(x, y) : in.at(x, y), 0.0f);
         }
@@ -114,7 +120,9 @@ TEST(Font, TextLandsWhereMeasured) {
     int x0 = 200, x1 = -1, y0 = 80, y1 = -1;
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 200; ++x)
-            if (mask.at(x, y) > 0.5f) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            if (mask.at(x, y) > 0.5f)
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y),
+                y1 = std::max(y1, y);
     ASSERT_GE(x1, 0) << "no ink";
     EXPECT_NEAR((x0 + x1) / 2.0f, 100.0f, 4.0f);
     EXPECT_NEAR(static_cast<float>(x1 - x0), m.width, 8.0f);
@@ -142,7 +150,8 @@ TEST(Font, EveryFaceRendersAndDiffers) {
 TEST(Lettering, StaysInsideItsGlowAndShadow) {
     art::Image img(160, 80, {0.2f, 0.2f, 0.2f});
     art::Mask text(160, 80);
-    art::draw_text(text, "BRAX", {art::Face::display, 40, 1.0f, 0.0f, 0.0f}, 80, 58, art::Align::centre);
+    art::draw_text(text, "BRAX", {art::Face::display, 40, 1.0f, 0.0f, 0.0f}, 80, 58,
+                   art::Align::centre);
     art::Lettering style;
     style.face = {{0.0f, {1, 0, 0}}, {1.0f, {1, 0, 0}}};
     style.glint = {0, 0, 0};

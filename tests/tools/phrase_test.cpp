@@ -25,7 +25,8 @@ TEST(Phrase, ReadsNotesRestsAndLengths) {
 }
 
 TEST(Phrase, RefusesWhatIsNotANote) {
-    for (const char* bad : {"h4/2", "c5", "c5/0", "c8/1", "c5/2x", "r", "r/-1", "c#/2", "b#4/1", "C5/2"}) {
+    for (const char* bad :
+         {"h4/2", "c5", "c5/0", "c8/1", "c5/2x", "r", "r/-1", "c#/2", "b#4/1", "C5/2"}) {
         SCOPED_TRACE(bad);
         std::vector<song::PhraseNote> notes;
         std::string problem;
@@ -67,25 +68,53 @@ TEST(Arrangement, TheMelodyHasItsEchoAndVibrato) {
 TEST(Arrangement, AnAbsentLayerCutsItsChannels) {
     s3m::Pattern p;
     ASSERT_TRUE(song::build_pattern(spec_with(nullptr), &p, nullptr));
-    for (song::Channel ch : {song::ch_bass, song::ch_lead, song::ch_echo, song::ch_pad1, song::ch_pad2, song::ch_pad3})
+    for (song::Channel ch :
+         {song::ch_bass, song::ch_lead, song::ch_echo, song::ch_pad1, song::ch_pad2, song::ch_pad3})
         EXPECT_EQ(p[0][ch].note, s3m::note_cut) << int(ch);
     EXPECT_EQ(p[0][song::ch_kick].note, s3m::note(4, 0));
 }
 
 TEST(Arrangement, RefusesMalformedLayers) {
-    static constexpr song::DrumBar short_bar{"x...x...x...x..", "................", "................"};
-    static constexpr song::DrumBar unknown_step{"x...x...x...x..q", "................", "................"};
+    static constexpr song::DrumBar short_bar{"x...x...x...x..", "................",
+                                             "................"};
+    static constexpr song::DrumBar unknown_step{"x...x...x...x..q", "................",
+                                                "................"};
     struct Case {
         const char* what;
         song::PatternPlan plan;
     } cases[] = {
         {"melody of 63 rows", spec_with("a4/63")},
         {"melody of 65 rows", spec_with("a4/65")},
-        {"note past octave 7", [] { auto s = spec_with("b7/64"); s.melody_transpose = 1; return s; }()},
-        {"drum bar of 15 steps", [] { auto s = spec_with(nullptr); s.drums[2] = &short_bar; return s; }()},
-        {"unknown drum step", [] { auto s = spec_with(nullptr); s.drums[0] = &unknown_step; return s; }()},
-        {"bass line of 4 steps", [] { auto s = spec_with(nullptr); s.bass = "R-O-"; return s; }()},
-        {"arpeggio index 4", [] { auto s = spec_with(nullptr); s.arp = "0124"; return s; }()},
+        {"note past octave 7",
+         [] {
+             auto s = spec_with("b7/64");
+             s.melody_transpose = 1;
+             return s;
+         }()},
+        {"drum bar of 15 steps",
+         [] {
+             auto s = spec_with(nullptr);
+             s.drums[2] = &short_bar;
+             return s;
+         }()},
+        {"unknown drum step",
+         [] {
+             auto s = spec_with(nullptr);
+             s.drums[0] = &unknown_step;
+             return s;
+         }()},
+        {"bass line of 4 steps",
+         [] {
+             auto s = spec_with(nullptr);
+             s.bass = "R-O-";
+             return s;
+         }()},
+        {"arpeggio index 4",
+         [] {
+             auto s = spec_with(nullptr);
+             s.arp = "0124";
+             return s;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -28,15 +28,15 @@ struct Expected {
 };
 
 constexpr Expected kPictures[] = {
-    {"TEXTURE/O-KELP.GIF", 320, 200, "O-KELP"},  {"TEXTURE/O-BRAX.GIF", 320, 200, "O-BRAX"},
-    {"TEXTURE/O-CRD1.GIF", 320, 200, "O-CRD1"},  {"TEXTURE/O-CRD2.GIF", 320, 200, "O-CRD2"},
-    {"TEXTURE/O-CRD3.GIF", 320, 200, "O-CRD3"},  {"TEXTURE/A.GIF", 320, 200, "A"},
-    {"TEXTURE/TON.GIF", 320, 200, "tunnel"},     {"TEXTURE/TON2.gif", 256, 256, "tunnel"},
+    {"TEXTURE/O-KELP.GIF", 320, 200, "O-KELP"},    {"TEXTURE/O-BRAX.GIF", 320, 200, "O-BRAX"},
+    {"TEXTURE/O-CRD1.GIF", 320, 200, "O-CRD1"},    {"TEXTURE/O-CRD2.GIF", 320, 200, "O-CRD2"},
+    {"TEXTURE/O-CRD3.GIF", 320, 200, "O-CRD3"},    {"TEXTURE/A.GIF", 320, 200, "A"},
+    {"TEXTURE/TON.GIF", 320, 200, "tunnel"},       {"TEXTURE/TON2.gif", 256, 256, "tunnel"},
     {"TEXTURE/CREDITS.GIF", 320, 1300, "CREDITS"}, {"TEXTURE/T-BK.GIF", 320, 200, "scene"},
-    {"TEXTURE/T-JANT.GIF", 256, 256, "scene"},   {"TEXTURE/T-SHINY.GIF", 256, 256, "scene"},
-    {"TEXTURE/T-RED.GIF", 256, 256, "scene"},    {"TEXTURE/T-TORUS.GIF", 256, 256, "scene"},
-    {"TEXTURE/T-METAL.GIF", 256, 256, "scene"},  {"TEXTURE/T-GRND.GIF", 256, 256, "scene"},
-    {"TEXTURE/T-LIGHT.GIF", 256, 256, "scene"},  {"TEXTURE/T-ROAD.GIF", 256, 256, "scene"},
+    {"TEXTURE/T-JANT.GIF", 256, 256, "scene"},     {"TEXTURE/T-SHINY.GIF", 256, 256, "scene"},
+    {"TEXTURE/T-RED.GIF", 256, 256, "scene"},      {"TEXTURE/T-TORUS.GIF", 256, 256, "scene"},
+    {"TEXTURE/T-METAL.GIF", 256, 256, "scene"},    {"TEXTURE/T-GRND.GIF", 256, 256, "scene"},
+    {"TEXTURE/T-LIGHT.GIF", 256, 256, "scene"},    {"TEXTURE/T-ROAD.GIF", 256, 256, "scene"},
     {"TEXTURE/T-STOP.GIF", 256, 256, "scene"},
 };
 
@@ -54,7 +54,8 @@ struct Decoded {
     std::vector<uint8_t> palette;  // 8-bit RGB, as stored
     int at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
     double luma(int index) const {
-        return 0.3 * palette[index * 3] + 0.59 * palette[index * 3 + 1] + 0.11 * palette[index * 3 + 2];
+        return 0.3 * palette[index * 3] + 0.59 * palette[index * 3 + 1] +
+               0.11 * palette[index * 3 + 2];
     }
 };
 
@@ -144,7 +145,8 @@ TEST_F(Pictures, TunnelColourOnlyInTheHoles) {
     const Decoded& mask = pic("TEXTURE/TON.GIF");
     const Decoded& texture = pic("TEXTURE/TON2.gif");
     ASSERT_TRUE(mask.ok && texture.ok);
-    for (uint8_t v : texture.pixels) ASSERT_NE(v, kHole) << "the tunnel texture uses the hole colour";
+    for (uint8_t v : texture.pixels)
+        ASSERT_NE(v, kHole) << "the tunnel texture uses the hole colour";
     // Rows that the tunnel never draws show the mask itself: no hole there.
     for (int y : {0, 1, 198, 199})
         for (int x = 0; x < 320; ++x) ASSERT_NE(mask.at(x, y), kHole) << x << "," << y;
@@ -171,7 +173,8 @@ TEST_F(Pictures, TunnelColourOnlyInTheHoles) {
     EXPECT_EQ(reached, holes);
     EXPECT_GT(holes, 64000u / 4) << "the porthole should show a good part of the tunnel";
     // The full-screen phases leave the hole colour visible in the border rows: black.
-    EXPECT_EQ(mask.palette[kHole * 3] + mask.palette[kHole * 3 + 1] + mask.palette[kHole * 3 + 2], 0);
+    EXPECT_EQ(mask.palette[kHole * 3] + mask.palette[kHole * 3 + 1] + mask.palette[kHole * 3 + 2],
+              0);
 }
 
 TEST_F(Pictures, CreditPicturesKeepColourZeroBlack) {
@@ -182,7 +185,8 @@ TEST_F(Pictures, CreditPicturesKeepColourZeroBlack) {
         EXPECT_EQ(d.palette[0] + d.palette[1] + d.palette[2], 0) << path;
         // Nothing bright near the top and bottom edges, where the wave cuts.
         for (int y : {0, 1, 2, 197, 198, 199})
-            for (int x = 0; x < 320; ++x) ASSERT_LT(d.luma(d.at(x, y)), 40.0) << path << " " << x << "," << y;
+            for (int x = 0; x < 320; ++x)
+                ASSERT_LT(d.luma(d.at(x, y)), 40.0) << path << " " << x << "," << y;
     }
 }
 
@@ -201,7 +205,8 @@ TEST_F(Pictures, CreditsScrollOpensAndClosesInTheDark) {
 }
 
 TEST(PictureMaking, SecondRunGivesTheSameBytes) {
-    fs::path second_run = fs::temp_directory_path() / ("kelpo_pictures_" + std::to_string(getpid()));
+    fs::path second_run =
+        fs::temp_directory_path() / ("kelpo_pictures_" + std::to_string(getpid()));
     std::string cmd = std::string("\"") + KELPO_ASSETMAKER + "\" \"" + second_run.string() + "\"";
     for (const Expected& e : kPictures) cmd += std::string(" ") + e.path;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "the asset maker failed";

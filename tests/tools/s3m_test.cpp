@@ -19,7 +19,8 @@ struct EffectCode {
     char letter;
     int xmp;
 };
-constexpr EffectCode effect_codes[] = {{'A', 0xA3}, {'T', 0xAB}, {'H', 0x04}, {'C', 0x0D}, {'D', 0x0A}};
+constexpr EffectCode effect_codes[] = {
+    {'A', 0xA3}, {'T', 0xAB}, {'H', 0x04}, {'C', 0x0D}, {'D', 0x0A}};
 
 int xmp_effect(uint8_t command) {
     for (const EffectCode& e : effect_codes)
@@ -137,10 +138,13 @@ TEST(S3mWriter, LibxmpReadsBackEveryCell) {
     for (int p = 0; p < 2; ++p)
         for (int ch = 0; ch < 3; ++ch)
             for (int row = 0; row < s3m::rows_per_pattern; ++row) {
-                SCOPED_TRACE(testing::Message() << "pattern " << p << " channel " << ch << " row " << row);
+                SCOPED_TRACE(testing::Message()
+                             << "pattern " << p << " channel " << ch << " row " << row);
                 const s3m::Cell& c = m.patterns[p][row][ch];
                 const xmp_event& e = l.event(p, ch, row);
-                int note = c.note == s3m::no_note ? 0 : c.note == s3m::note_cut ? XMP_KEY_OFF : xmp_note(c.note);
+                int note = c.note == s3m::no_note    ? 0
+                           : c.note == s3m::note_cut ? XMP_KEY_OFF
+                                                     : xmp_note(c.note);
                 EXPECT_EQ(e.note, note);
                 EXPECT_EQ(e.ins, c.instrument);
                 EXPECT_EQ(e.vol, c.volume == s3m::no_volume ? 0 : c.volume + 1);
@@ -185,7 +189,10 @@ const Refusal refusals[] = {
     {"no channels", [](s3m::Module& m) { m.channel_pan.clear(); }},
     {"pan above 15", [](s3m::Module& m) { m.channel_pan[1] = 16; }},
     {"100 samples", [](s3m::Module& m) { m.samples.resize(100, m.samples[0]); }},
-    {"empty sample", [](s3m::Module& m) { m.samples[0].frames.clear(), m.samples[0].loop_end = 0, m.samples[0].loop_begin = 0; }},
+    {"empty sample",
+     [](s3m::Module& m) {
+         m.samples[0].frames.clear(), m.samples[0].loop_end = 0, m.samples[0].loop_begin = 0;
+     }},
     {"sample over 64000 frames", [](s3m::Module& m) { m.samples[1].frames.resize(64001); }},
     {"loop past the end", [](s3m::Module& m) { m.samples[0].loop_end = 101; }},
     {"loop begins after its end", [](s3m::Module& m) { m.samples[0].loop_begin = 95; }},
@@ -194,7 +201,8 @@ const Refusal refusals[] = {
     {"no patterns", [](s3m::Module& m) { m.patterns.clear(), m.orders = {}; }},
     {"order names no pattern", [](s3m::Module& m) { m.orders.push_back(2); }},
     {"no orders", [](s3m::Module& m) { m.orders.clear(); }},
-    {"cell in an unused channel", [](s3m::Module& m) { m.patterns[1][0][3].note = s3m::note(4, 0); }},
+    {"cell in an unused channel",
+     [](s3m::Module& m) { m.patterns[1][0][3].note = s3m::note(4, 0); }},
     {"octave 8", [](s3m::Module& m) { m.patterns[1][0][0].note = s3m::note(8, 0); }},
     {"semitone 12", [](s3m::Module& m) { m.patterns[1][0][0].note = s3m::note(4, 12); }},
     {"instrument past the samples", [](s3m::Module& m) { m.patterns[1][0][0].instrument = 3; }},
@@ -202,7 +210,8 @@ const Refusal refusals[] = {
     {"name of 26 characters", [](s3m::Module& m) { m.name = std::string(26, 'n'); }},
     {"speed 0", [](s3m::Module& m) { m.speed = 0; }},
     {"tempo 32", [](s3m::Module& m) { m.tempo = 32; }},
-    {"more than 1 MiB", [](s3m::Module& m) {
+    {"more than 1 MiB",
+     [](s3m::Module& m) {
          m.samples.assign(9, {"Big", std::vector<int16_t>(60000), 8363, 64, 0, 0});
      }},
 };

@@ -1,7 +1,7 @@
 // scenetool run as a user runs it: each command on good, missing and corrupt
 // files, the help texts, and the exit statuses.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,7 +89,8 @@ protected:
         scene_3ds_ = (dir_ / "scene.3ds").string();
         std::vector<uint8_t> bytes = writer3ds::write_file(scene_io_test::feature_scene());
         std::ofstream(scene_3ds_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     fs::path dir_;
     std::string scene_3ds_;
@@ -113,9 +114,10 @@ TEST_F(ScenetoolTest, EachCommandHasItsOwnHelp) {
         std::vector<std::string> args;
         const char* usage;
     };
-    for (const Case& c : std::vector<Case>{{{"dump", "--help"}, "usage: scenetool dump FILE\n"},
-                                           {{"convert", "a.3ds", "-h"}, "usage: scenetool convert IN OUT\n"},
-                                           {{"info", "--help"}, "usage: scenetool info FILE\n"}}) {
+    for (const Case& c :
+         std::vector<Case>{{{"dump", "--help"}, "usage: scenetool dump FILE\n"},
+                           {{"convert", "a.3ds", "-h"}, "usage: scenetool convert IN OUT\n"},
+                           {{"info", "--help"}, "usage: scenetool info FILE\n"}}) {
         Outcome r = scenetool(c.args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
@@ -133,12 +135,14 @@ TEST_F(ScenetoolTest, UsageErrorsExitWithTwo) {
         std::vector<std::string> args;
         const char* message;
     };
-    for (const Case& c : std::vector<Case>{
-             {{}, "scenetool: no command given\n"},
-             {{"frobnicate"}, "scenetool: unknown command 'frobnicate'\n"},
-             {{"dump"}, "scenetool: dump takes FILE (usage: scenetool dump FILE)\n"},
-             {{"convert", "a.3ds"}, "scenetool: convert takes IN OUT (usage: scenetool convert IN OUT)\n"},
-             {{"info", "a.3ds", "b.3ds"}, "scenetool: info takes FILE (usage: scenetool info FILE)\n"}}) {
+    for (const Case& c :
+         std::vector<Case>{{{}, "scenetool: no command given\n"},
+                           {{"frobnicate"}, "scenetool: unknown command 'frobnicate'\n"},
+                           {{"dump"}, "scenetool: dump takes FILE (usage: scenetool dump FILE)\n"},
+                           {{"convert", "a.3ds"},
+                            "scenetool: convert takes IN OUT (usage: scenetool convert IN OUT)\n"},
+                           {{"info", "a.3ds", "b.3ds"},
+                            "scenetool: info takes FILE (usage: scenetool info FILE)\n"}}) {
         Outcome r = scenetool(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, std::string(c.message) + "Try 'scenetool --help'.\n");
@@ -200,12 +204,13 @@ TEST_F(ScenetoolTest, UnreadableFilesAreNamedWithTheEnginesReason) {
         std::string file;
         std::string reason;
     };
-    for (const Case& c : std::vector<Case>{{(dir_ / "missing.3ds").string(), "file not found"},
-                                           {(dir_ / "no/such/dir/x.vrn").string(), "file not found"},
-                                           {cut, "corrupted file"},
-                                           {old_version, "unsupported version"},
-                                           {bad_vrn, "corrupted file"},
-                                           {(dir_ / "notes.txt").string(), "unsupported format"}}) {
+    for (const Case& c :
+         std::vector<Case>{{(dir_ / "missing.3ds").string(), "file not found"},
+                           {(dir_ / "no/such/dir/x.vrn").string(), "file not found"},
+                           {cut, "corrupted file"},
+                           {old_version, "unsupported version"},
+                           {bad_vrn, "corrupted file"},
+                           {(dir_ / "notes.txt").string(), "unsupported format"}}) {
         for (const char* command : {"dump", "info", "convert"}) {
             std::vector<std::string> args{command, c.file};
             if (std::string(command) == "convert") args.push_back((dir_ / "out.vrn").string());
@@ -237,8 +242,7 @@ TEST_F(ScenetoolTest, ConvertWritesTheNativeFormat) {
     // Permissions of a new file, not the owner-only ones of a temporary file.
     mode_t mask = umask(0);
     umask(mask);
-    EXPECT_EQ(fs::status(out).permissions(),
-              static_cast<fs::perms>(0666 & ~mask));
+    EXPECT_EQ(fs::status(out).permissions(), static_cast<fs::perms>(0666 & ~mask));
 }
 
 // A failed save leaves the target as it was and nothing else behind.

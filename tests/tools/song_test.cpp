@@ -58,7 +58,8 @@ protected:
         dir_ = new fs::path(fs::temp_directory_path() / ("song-test-" + std::to_string(getpid())));
         fs::create_directories(*dir_);
         std::ofstream(*dir_ / "demo.s3m", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes_->data()), static_cast<std::streamsize>(bytes_->size()));
+            .write(reinterpret_cast<const char*>(bytes_->data()),
+                   static_cast<std::streamsize>(bytes_->size()));
     }
     static void TearDownTestSuite() {
         fs::remove_all(*dir_);
@@ -97,7 +98,8 @@ TEST_F(Song, IsTheFileTheBuildWroteAndTheSameOnEveryRun) {
     EXPECT_EQ(song::demo_s3m(), *bytes_);
     std::ifstream built("demo.s3m", std::ios::binary);  // the data directory is bin/
     ASSERT_TRUE(built) << "bin/demo.s3m is missing";
-    std::vector<uint8_t> on_disk((std::istreambuf_iterator<char>(built)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> on_disk((std::istreambuf_iterator<char>(built)),
+                                 std::istreambuf_iterator<char>());
     EXPECT_EQ(on_disk, *bytes_);
     EXPECT_LT(bytes_->size(), 1u << 20);
 }
@@ -123,7 +125,8 @@ TEST_F(Song, LibxmpSeesOneLongSongAtASteadyTempo) {
     for (int t = 0; t < m.trk; ++t)
         for (int r = 0; r < m.xxt[t]->rows; ++r) {
             const xmp_event& e = m.xxt[t]->event[r];
-            for (int fx : {e.fxt, e.f2t}) ASSERT_TRUE(fx != 0xA3 && fx != 0xAB) << "track " << t << " row " << r;
+            for (int fx : {e.fxt, e.f2t})
+                ASSERT_TRUE(fx != 0xA3 && fx != 0xAB) << "track " << t << " row " << r;
         }
 }
 
@@ -152,7 +155,8 @@ TEST_F(Song, RendersThroughOpenmptWithoutClippingAtAFinishedLevel) {
     ASSERT_TRUE(fs::exists(wav));
     std::string stat = run("sox '" + wav.string() + "' -n stat 2>&1");
     double length = number_after(stat, "Length (seconds):");
-    double peak = std::max(number_after(stat, "Maximum amplitude:"), -number_after(stat, "Minimum amplitude:"));
+    double peak = std::max(number_after(stat, "Maximum amplitude:"),
+                           -number_after(stat, "Minimum amplitude:"));
     double rms = number_after(stat, "RMS     amplitude:");
     ASSERT_FALSE(std::isnan(rms)) << stat;
     EXPECT_GE(length, 150.0);
@@ -186,9 +190,11 @@ double period_of(const std::vector<int16_t>& f, size_t from, size_t to, double g
     size_t best = 0;
     double best_score = -1e300;
     size_t window = std::min<size_t>(to - from, 8192) / 2;
-    for (size_t lag = static_cast<size_t>(guess * 0.7); lag <= static_cast<size_t>(guess * 1.4); ++lag) {
+    for (size_t lag = static_cast<size_t>(guess * 0.7); lag <= static_cast<size_t>(guess * 1.4);
+         ++lag) {
         double score = 0;
-        for (size_t i = from; i < from + window; ++i) score += double(f[i]) * f[(i - from + lag) % (to - from) + from];
+        for (size_t i = from; i < from + window; ++i)
+            score += double(f[i]) * f[(i - from + lag) % (to - from) + from];
         if (score > best_score) best_score = score, best = lag;
     }
     return static_cast<double>(best);
@@ -247,7 +253,8 @@ TEST(Instruments, DrumsSitWhereTheyBelong) {
     EXPECT_GT(brightness(song::open_hat), 8000);
     EXPECT_GT(brightness(song::crash), 4000);
     // One-shot drums die away to silence instead of being cut.
-    for (song::Instrument i : {song::kick, song::snare, song::closed_hat, song::open_hat, song::crash}) {
+    for (song::Instrument i :
+         {song::kick, song::snare, song::closed_hat, song::open_hat, song::crash}) {
         const s3m::Sample& s = samples[i - 1];
         EXPECT_EQ(s.loop_end, 0u) << s.name;
         EXPECT_LT(std::abs(s.frames.back()), 64) << s.name;

@@ -4,6 +4,7 @@
 // frames the show looks through them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "scene/scene.h"
 #include "tools/truck/truck_scene.h"
@@ -33,9 +33,11 @@ std::vector<uint8_t> truck_bytes() { return writer3ds::write_file(truck::make_tr
 class TruckScene : public testing::Test {
 protected:
     void SetUp() override {
-        path_ = std::filesystem::temp_directory_path() / ("truck_scene_test_" + std::to_string(getpid()) + ".3ds");
+        path_ = std::filesystem::temp_directory_path() /
+                ("truck_scene_test_" + std::to_string(getpid()) + ".3ds");
         std::vector<uint8_t> bytes = truck_bytes();
-        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         scene_init(opt_hierarchy | opt_morph | opt_transform);
         scene_alloc(&scene_);
         ASSERT_EQ(scene_load(path_.c_str(), scene_), 0);
@@ -68,18 +70,20 @@ protected:
     Scene* scene_ = nullptr;
 };
 
-const char* const truck_parts[] = {"TruckCcokp", "Oiltank01",  "Cylinder01", "L-Ext01",    "L-Ext03",
-                                   "TorusFront", "TorusFron0", "TorusBackL", "TorusBackR", "WheelFront",
-                                   "WheelFron0", "WheelBackL", "WheelBackR"};
-const char* const set_parts[] = {"Box01", "Box04", "Box05", "Box06", "Conus01", "Conus02", "Conus03",
-                                 "SignBase01", "SignHead01"};
+const char* const truck_parts[] = {"TruckCcokp", "Oiltank01",  "Cylinder01", "L-Ext01",
+                                   "L-Ext03",    "TorusFront", "TorusFron0", "TorusBackL",
+                                   "TorusBackR", "WheelFront", "WheelFron0", "WheelBackL",
+                                   "WheelBackR"};
+const char* const set_parts[] = {"Box01",   "Box04",   "Box05",      "Box06",     "Conus01",
+                                 "Conus02", "Conus03", "SignBase01", "SignHead01"};
 
 TEST(TruckSceneFile, TheBuildWroteItAndItsBytesNeverChange) {
     std::vector<uint8_t> made = truck_bytes();
     EXPECT_EQ(made, truck_bytes());
     std::ifstream in("1.3ds", std::ios::binary);
     ASSERT_TRUE(in) << "no 1.3ds in the data directory";
-    std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
     EXPECT_EQ(written, made);
 }
 
@@ -114,7 +118,8 @@ TEST_F(TruckScene, StaysWithinTheDrawListAndKeepsTheGroundFlat) {
     for (WorldNode* n = scene_->world; n; n = n->next) {
         if (n->type != world_object || n->record == ground) continue;
         auto* o = static_cast<Object*>(n->record);
-        for (int i = 0; i < o->num_vertices; ++i) ASSERT_GE(o->vertices[i].tpos.y, -1e-3f) << o->name;
+        for (int i = 0; i < o->num_vertices; ++i)
+            ASSERT_GE(o->vertices[i].tpos.y, -1e-3f) << o->name;
     }
 }
 
@@ -180,7 +185,8 @@ TEST_F(TruckScene, WheelsRollAboutTheirAxles) {
         // turns about it, forwards: its angle in the x-y plane decreases.
         float a0 = std::atan2(v0.y - c0.y, v0.x - c0.x), a1 = std::atan2(v1.y - c1.y, v1.x - c1.x);
         EXPECT_NEAR(v1.z - c1.z, v0.z - c0.z, 1e-3f);
-        EXPECT_NEAR(std::hypot(v1.x - c1.x, v1.y - c1.y), std::hypot(v0.x - c0.x, v0.y - c0.y), 1e-3f);
+        EXPECT_NEAR(std::hypot(v1.x - c1.x, v1.y - c1.y), std::hypot(v0.x - c0.x, v0.y - c0.y),
+                    1e-3f);
         float turned = (truck::truck_x(frame) - truck::truck_x(0)) / 10.5f;
         float expected = std::remainder(a0 - turned, 2 * pi);
         EXPECT_NEAR(std::remainder(a1 - expected, 2 * pi), 0, 0.02f);
@@ -191,7 +197,8 @@ TEST_F(TruckScene, SmokeComesAndGoesAndTheFlagWaves) {
     Object* smoke = object("Smoke01");
     Object* flag = object("Flag01");
     ASSERT_TRUE(smoke && flag);
-    const std::pair<float, bool> hidden[] = {{0, true}, {5, true}, {10, false}, {20, true}, {30, false}};
+    const std::pair<float, bool> hidden[] = {
+        {0, true}, {5, true}, {10, false}, {20, true}, {30, false}};
     for (auto [frame, expected] : hidden) {
         show(frame, nullptr);
         EXPECT_EQ((smoke->flags & object_hidden) != 0, expected) << frame;
@@ -213,9 +220,9 @@ struct Shot {
     int from, to;
 };
 const Shot shots[] = {
-    {"Camera02", 0, 25}, {"Camera01", 26, 45}, {"Camera02", 46, 64}, {"Camera03", 65, 75},
-    {"Camera04", 76, 99}, {"Camera04", 66, 99}, {"Camera03", 47, 65}, {"Camera02", 31, 46},
-    {"Camera03", 30, 89},
+    {"Camera02", 0, 25},  {"Camera01", 26, 45}, {"Camera02", 46, 64},
+    {"Camera03", 65, 75}, {"Camera04", 76, 99}, {"Camera04", 66, 99},
+    {"Camera03", 47, 65}, {"Camera02", 31, 46}, {"Camera03", 30, 89},
 };
 
 // In every frame of every shot the whole truck is in front of the near plane,

@@ -9,13 +9,13 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "tools/writer3ds/writer3ds.h"
 
@@ -26,7 +26,9 @@ using namespace writer3ds;
 uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
-uint16_t u16_at(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint16_t u16_at(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
 
 TEST(ChunkWriter, LengthsCountHeaderDataAndSubChunks) {
     ChunkWriter w;
@@ -133,7 +135,8 @@ File described() {
     eased.tension = 0.5f;
     eased.ease_from = 0.25f;
     plate.tracks.push_back({track_position, 0, {position_key(0, {0, 0, 0}), eased}});
-    plate.tracks.push_back({track_rotation, 3, {rotation_key(0, 0.5f, {0, 0, 1}), rotation_key(20, 1, {0, 0, 1})}});
+    plate.tracks.push_back(
+        {track_rotation, 3, {rotation_key(0, 0.5f, {0, 0, 1}), rotation_key(20, 1, {0, 0, 1})}});
     plate.tracks.push_back({track_scale, 0, {position_key(0, {1, 1, 1})}});
     plate.tracks.push_back({track_morph, 0, {morph_key(0, "Plate")}});
     plate.tracks.push_back({track_hide, 0, {hide_key(10), hide_key(20)}});
@@ -154,9 +157,11 @@ File described() {
 struct Read {
     std::unique_ptr<Lib3dsFile, decltype(&lib3ds_file_free)> file{nullptr, lib3ds_file_free};
     explicit Read(const File& f) {
-        auto path = std::filesystem::temp_directory_path() / ("writer3ds_test_" + std::to_string(getpid()) + ".3ds");
+        auto path = std::filesystem::temp_directory_path() /
+                    ("writer3ds_test_" + std::to_string(getpid()) + ".3ds");
         std::vector<uint8_t> bytes = write_file(f);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         file.reset(lib3ds_file_load(path.c_str()));
         std::filesystem::remove(path);
     }

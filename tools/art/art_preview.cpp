@@ -35,12 +35,13 @@ bool load(const fs::path& file, Picture& out) {
         out.img.width = gif->SWidth;
         out.img.height = gif->SHeight;
         const SavedImage& si = gif->SavedImages[0];
-        out.img.px.assign(si.RasterBits, si.RasterBits + static_cast<size_t>(gif->SWidth) * gif->SHeight);
+        out.img.px.assign(si.RasterBits,
+                          si.RasterBits + static_cast<size_t>(gif->SWidth) * gif->SHeight);
         for (int i = 0; i < gif->SColorMap->ColorCount && i < 256; ++i) {
             const GifColorType& c = gif->SColorMap->Colors[i];
             out.palette.entry[static_cast<size_t>(i)] = {static_cast<uint8_t>(c.Red >> 2),
-                                                          static_cast<uint8_t>(c.Green >> 2),
-                                                          static_cast<uint8_t>(c.Blue >> 2)};
+                                                         static_cast<uint8_t>(c.Green >> 2),
+                                                         static_cast<uint8_t>(c.Blue >> 2)};
         }
     }
     DGifCloseFile(gif, &err);
@@ -100,7 +101,8 @@ art::Indexed tunnel(const art::Indexed& mask, const art::Indexed& tex, int du, i
 // they are seen on (640 x 480); other pictures twice their size.
 art::Indexed enlarged(const art::Indexed& img) {
     int h = img.width == 320 && img.height == 200 ? 480 : img.height * 2;
-    art::Indexed out{img.width * 2, h, std::vector<uint8_t>(static_cast<size_t>(img.width) * 2 * h)};
+    art::Indexed out{img.width * 2, h,
+                     std::vector<uint8_t>(static_cast<size_t>(img.width) * 2 * h)};
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) out.at(x, y) = img.at(x / 2, y * img.height / h);
     return out;
@@ -139,14 +141,17 @@ int main(int argc, char** argv) {
         }
         // A tall picture scrolls: one view per screenful, the last one where the
         // scroll stops (rows 1100..1299 of a 1300-row picture).
-        for (int d = 0; pic.img.height > 200 && pic.img.width == 320 && d + 200 <= pic.img.height; d += 100) {
-            art::Indexed screen{320, 200, std::vector<uint8_t>(pic.img.px.begin() + d * 320,
-                                                               pic.img.px.begin() + (d + 200) * 320)};
+        for (int d = 0; pic.img.height > 200 && pic.img.width == 320 && d + 200 <= pic.img.height;
+             d += 100) {
+            art::Indexed screen{320, 200,
+                                std::vector<uint8_t>(pic.img.px.begin() + d * 320,
+                                                     pic.img.px.begin() + (d + 200) * 320)};
             char suffix[32];
             std::snprintf(suffix, sizeof suffix, "-scroll%04d", d);
             write(out, name + suffix, screen, pic.palette);
         }
-        if (pic.img.width == 256 && pic.img.height == 256) write(out, name + "-tiled", tiled(pic.img), pic.palette);
+        if (pic.img.width == 256 && pic.img.height == 256)
+            write(out, name + "-tiled", tiled(pic.img), pic.palette);
         if (name == "TON") mask = pic, have_mask = true;
         if (name == "TON2") texture = pic, have_texture = true;
     }

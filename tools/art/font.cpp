@@ -26,7 +26,8 @@ constexpr FaceFile kFaceFiles[] = {
     {Face::display, "/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf", "fonts-urw-base35"},
     {Face::display, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"},
     {Face::bold, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"},
-    {Face::condensed, "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", "fonts-dejavu-core"},
+    {Face::condensed, "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf",
+     "fonts-dejavu-core"},
     {Face::serif, "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", "fonts-dejavu-core"},
     {Face::book, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts-dejavu-core"},
     {Face::mono, "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", "fonts-dejavu-core"},
@@ -68,7 +69,8 @@ struct Glyph {
 class Layout {
 public:
     explicit Layout(const TextStyle& style) : style_(style), face_(open_face(style.face)) {
-        FT_Set_Char_Size(face_, static_cast<FT_F26Dot6>(std::lround(style.size * style.stretch * 64)),
+        FT_Set_Char_Size(face_,
+                         static_cast<FT_F26Dot6>(std::lround(style.size * style.stretch * 64)),
                          static_cast<FT_F26Dot6>(std::lround(style.size * 64)), 72, 72);
     }
 
@@ -85,8 +87,8 @@ public:
                 pen += static_cast<float>(k.x) / 64.0f;
             }
             float whole = std::floor(pen);
-            FT_Matrix shear = {0x10000, static_cast<FT_Fixed>(std::lround(style_.slant * 0x10000)), 0,
-                               0x10000};
+            FT_Matrix shear = {0x10000, static_cast<FT_Fixed>(std::lround(style_.slant * 0x10000)),
+                               0, 0x10000};
             FT_Vector delta = {static_cast<FT_Pos>(std::lround((pen - whole) * 64)), 0};
             FT_Set_Transform(face_, &shear, &delta);
             if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {

@@ -22,10 +22,10 @@ enum class Face {
 
 struct TextStyle {
     Face face = Face::bold;
-    float size = 16;      // pixel height of the em
-    float stretch = 1;    // horizontal scale of the letters
-    float slant = 0;      // shear: x moves by slant * height above the baseline
-    float tracking = 0;   // extra pixels between letters
+    float size = 16;     // pixel height of the em
+    float stretch = 1;   // horizontal scale of the letters
+    float slant = 0;     // shear: x moves by slant * height above the baseline
+    float tracking = 0;  // extra pixels between letters
 };
 
 struct TextMetrics {
@@ -39,7 +39,7 @@ enum class Align { left, centre, right };
 TextMetrics measure(const std::string& text, const TextStyle& style);
 // Renders one line of ASCII text into the mask (coverage, merged by maximum),
 // its baseline at `baseline` and its left edge, centre or right edge at x.
-void draw_text(Mask& m, const std::string& text, const TextStyle& style, float x,
-               float baseline, Align align = Align::left);
+void draw_text(Mask& m, const std::string& text, const TextStyle& style, float x, float baseline,
+               Align align = Align::left);
 
 }  // namespace art

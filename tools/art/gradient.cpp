@@ -23,8 +23,7 @@ void fill_vertical(Image& img, const Gradient& g, int y0, int y1) {
 
 void fill_radial(Image& img, const Gradient& g, float cx, float cy, float radius) {
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x)
-            img.at(x, y) = g(std::hypot(x - cx, y - cy) / radius);
+        for (int x = 0; x < img.width; ++x) img.at(x, y) = g(std::hypot(x - cx, y - cy) / radius);
 }
 
 }  // namespace art

@@ -13,11 +13,9 @@ float smoothstep(float edge0, float edge1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-Image::Image(int w, int h, Rgb fill)
-    : width(w), height(h), px(static_cast<size_t>(w) * h, fill) {}
+Image::Image(int w, int h, Rgb fill) : width(w), height(h), px(static_cast<size_t>(w) * h, fill) {}
 
-Mask::Mask(int w, int h, float fill)
-    : width(w), height(h), v(static_cast<size_t>(w) * h, fill) {}
+Mask::Mask(int w, int h, float fill) : width(w), height(h), v(static_cast<size_t>(w) * h, fill) {}
 
 float Mask::get(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0.0f;
@@ -30,8 +28,7 @@ void paint(Image& img, const Mask& alpha, Rgb colour, float opacity) {
 }
 
 void add_light(Image& img, const Mask& amount, Rgb colour) {
-    for (size_t i = 0; i < img.px.size(); ++i)
-        img.px[i] = img.px[i] + colour * amount.v[i];
+    for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = img.px[i] + colour * amount.v[i];
 }
 
 void darken(Image& img, const Mask& amount, float strength) {
@@ -55,7 +52,8 @@ Image crop(const Image& img, int x0, int y0, int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int sx = x0 + x, sy = y0 + y;
-            if (sx >= 0 && sy >= 0 && sx < img.width && sy < img.height) out.at(x, y) = img.at(sx, sy);
+            if (sx >= 0 && sy >= 0 && sx < img.width && sy < img.height)
+                out.at(x, y) = img.at(sx, sy);
         }
     return out;
 }

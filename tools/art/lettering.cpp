@@ -7,7 +7,8 @@
 
 namespace art {
 
-Relief bevel_relief(const Mask& shape, float width, float light_x, float light_y, float glint_power) {
+Relief bevel_relief(const Mask& shape, float width, float light_x, float light_y,
+                    float glint_power) {
     // A rounded profile rising over `width` pixels from the edge; the slight
     // blur removes the stair steps of the distance transform.
     Mask d = distance_inside(shape);
@@ -50,7 +51,8 @@ void draw_lettering(Image& img, const Mask& text, const Lettering& s) {
         add_light(img, blur(grow(text, s.glow_radius * 0.3f), s.glow_radius), s.glow_colour);
     Mask outlined = s.outline > 0 ? grow(text, s.outline) : text;
     if (s.shadow_strength > 0)
-        darken(img, blur(shifted(outlined, s.shadow_dx, s.shadow_dy), s.shadow_blur), s.shadow_strength);
+        darken(img, blur(shifted(outlined, s.shadow_dx, s.shadow_dy), s.shadow_blur),
+               s.shadow_strength);
     if (s.outline > 0) paint(img, outlined, s.outline_colour);
     Relief relief = bevel_relief(text, s.bevel, s.light_x, s.light_y, s.glint_power);
     float span = s.face_bottom - s.face_top;

@@ -86,9 +86,11 @@ Mask distance_to(const Mask& m, Pred seed) {
     std::vector<double> z;
     std::vector<float> line(static_cast<size_t>(std::max(w, h))), out(line.size());
     for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) line[static_cast<size_t>(y)] = grid[static_cast<size_t>(y) * w + x];
+        for (int y = 0; y < h; ++y)
+            line[static_cast<size_t>(y)] = grid[static_cast<size_t>(y) * w + x];
         edt_line(line.data(), out.data(), h, v, z);
-        for (int y = 0; y < h; ++y) grid[static_cast<size_t>(y) * w + x] = out[static_cast<size_t>(y)];
+        for (int y = 0; y < h; ++y)
+            grid[static_cast<size_t>(y) * w + x] = out[static_cast<size_t>(y)];
     }
     for (int y = 0; y < h; ++y) {
         float* row = &grid[static_cast<size_t>(y) * w];

@@ -47,7 +47,8 @@ float fractal_noise(float x, float y, int octaves, uint32_t seed, int period_x, 
     float sum = 0, weight = 1, total = 0, freq = 1;
     for (int o = 0; o < octaves; ++o) {
         int px = period_x * static_cast<int>(freq), py = period_y * static_cast<int>(freq);
-        sum += weight * value_noise(x * freq, y * freq, seed + static_cast<uint32_t>(o) * 101u, px, py);
+        sum += weight *
+               value_noise(x * freq, y * freq, seed + static_cast<uint32_t>(o) * 101u, px, py);
         total += weight;
         weight *= 0.5f;
         freq *= 2.0f;

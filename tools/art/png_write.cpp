@@ -24,8 +24,7 @@ bool write_rgb(const std::string& path, int w, int h, const std::vector<uint8_t>
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        for (int y = 0; y < h; ++y)
-            png_write_row(png, rgb.data() + static_cast<size_t>(y) * w * 3);
+        for (int y = 0; y < h; ++y) png_write_row(png, rgb.data() + static_cast<size_t>(y) * w * 3);
         png_write_end(png, nullptr);
         ok = true;
     }
@@ -50,7 +49,8 @@ bool png_write(const std::string& path, const Image& img) {
     rgb.reserve(img.px.size() * 3);
     for (const Rgb& c : img.px) {
         Rgb k = clamp01(c);
-        for (float v : {k.r, k.g, k.b}) rgb.push_back(static_cast<uint8_t>(std::lround(v * 255.0f)));
+        for (float v : {k.r, k.g, k.b})
+            rgb.push_back(static_cast<uint8_t>(std::lround(v * 255.0f)));
     }
     return write_rgb(path, img.width, img.height, rgb);
 }

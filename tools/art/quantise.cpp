@@ -36,7 +36,8 @@ std::vector<Bin> histogram(const std::vector<const Image*>& images) {
         // Square-root weights keep small bright details (glints, lettering)
         // from being outvoted by the wide gradients of the backgrounds.
         bins.push_back({{float(k >> 12), float(k >> 6 & 63), float(k & 63)},
-                        std::sqrt(count[static_cast<size_t>(k)]), k});
+                        std::sqrt(count[static_cast<size_t>(k)]),
+                        k});
     }
     return bins;
 }
@@ -125,7 +126,8 @@ void refine(const std::vector<Bin>& bins, std::vector<std::array<float, 3>>& cen
         }
         for (size_t i = 0; i < centres.size(); ++i)
             if (acc[i][3] > 0)
-                for (int a = 0; a < 3; ++a) centres[i][a] = float(acc[i][static_cast<size_t>(a)] / acc[i][3]);
+                for (int a = 0; a < 3; ++a)
+                    centres[i][a] = float(acc[i][static_cast<size_t>(a)] / acc[i][3]);
     }
 }
 
@@ -184,7 +186,9 @@ Indexed quantise_diffuse(const Image& img, const VgaPalette& p, Matcher& m, floa
     // Error rows with a spare cell at each end, so that the neighbours of the
     // first and last pixel need no test.
     std::vector<Rgb> cur(static_cast<size_t>(img.width) + 2), next(cur.size());
-    auto cell = [](std::vector<Rgb>& row, int x) -> Rgb& { return row[static_cast<size_t>(x + 1)]; };
+    auto cell = [](std::vector<Rgb>& row, int x) -> Rgb& {
+        return row[static_cast<size_t>(x + 1)];
+    };
     for (int y = 0; y < img.height; ++y) {
         std::fill(next.begin(), next.end(), Rgb{});
         bool rtl = (y & 1) != 0;
@@ -212,9 +216,12 @@ std::pair<int, int> ramp_place(const Colour6& c) {
     int luma = c.r * 3 + c.g * 4 + c.b * 2;
     if (hi == 0 || (hi - lo) * 100 < hi * 18) return {0, luma};
     float d = static_cast<float>(hi - lo), hue;
-    if (hi == c.r) hue = std::fmod((c.g - c.b) / d + 6.0f, 6.0f);
-    else if (hi == c.g) hue = (c.b - c.r) / d + 2.0f;
-    else hue = (c.r - c.g) / d + 4.0f;
+    if (hi == c.r)
+        hue = std::fmod((c.g - c.b) / d + 6.0f, 6.0f);
+    else if (hi == c.g)
+        hue = (c.b - c.r) / d + 2.0f;
+    else
+        hue = (c.r - c.g) / d + 4.0f;
     return {1 + static_cast<int>(hue * 2.0f), luma};
 }
 
@@ -231,7 +238,8 @@ VgaPalette median_cut(const std::vector<const Image*>& images, VgaPalette base, 
     std::vector<Colour6> chosen;
     for (size_t i = 0; i < free.size(); ++i) {
         const std::array<float, 3>& c = centres[std::min(i, centres.size() - 1)];
-        chosen.push_back({static_cast<uint8_t>(std::lround(c[0])), static_cast<uint8_t>(std::lround(c[1])),
+        chosen.push_back({static_cast<uint8_t>(std::lround(c[0])),
+                          static_cast<uint8_t>(std::lround(c[1])),
                           static_cast<uint8_t>(std::lround(c[2]))});
     }
     // Laid out in ramps, the way a palette is drawn by hand: easy to read in
@@ -248,9 +256,12 @@ VgaPalette median_cut(const std::vector<const Image*>& images, VgaPalette base, 
 Indexed quantise(const Image& img, const VgaPalette& p, Dither dither, float strength) {
     Matcher m(p);
     switch (dither) {
-        case Dither::ordered: return quantise_ordered(img, m, strength);
-        case Dither::diffuse: return quantise_diffuse(img, p, m, strength);
-        case Dither::none: break;
+        case Dither::ordered:
+            return quantise_ordered(img, m, strength);
+        case Dither::diffuse:
+            return quantise_diffuse(img, p, m, strength);
+        case Dither::none:
+            break;
     }
     return quantise_ordered(img, m, 0.0f);
 }

@@ -93,8 +93,10 @@ Mask distance_field(int w, int h, const Sdf& sdf) {
 
 void add_spot(Image& img, float cx, float cy, float radius, Rgb colour) {
     int reach = static_cast<int>(std::ceil(radius * 3.0f));
-    int x0 = std::max(0, static_cast<int>(cx) - reach), x1 = std::min(img.width - 1, static_cast<int>(cx) + reach);
-    int y0 = std::max(0, static_cast<int>(cy) - reach), y1 = std::min(img.height - 1, static_cast<int>(cy) + reach);
+    int x0 = std::max(0, static_cast<int>(cx) - reach),
+        x1 = std::min(img.width - 1, static_cast<int>(cx) + reach);
+    int y0 = std::max(0, static_cast<int>(cy) - reach),
+        y1 = std::min(img.height - 1, static_cast<int>(cy) + reach);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             float d = std::hypot(x - cx, y - cy) / radius;

@@ -86,20 +86,17 @@ int main(int argc, char** argv) {
     fs::path outdir = args[0];
     std::vector<std::string> only(args.begin() + 1, args.end());
     for (const auto& name : only) {
-        if (std::none_of(list.begin(), list.end(),
-                         [&](const auto& a) { return a.path == name; })) {
+        if (std::none_of(list.begin(), list.end(), [&](const auto& a) { return a.path == name; })) {
             std::fprintf(stderr, "assetmaker: no asset named %s\n", name.c_str());
             return 1;
         }
     }
     int failed = 0;
     for (const auto& a : list) {
-        if (!only.empty() && std::find(only.begin(), only.end(), a.path) == only.end())
-            continue;
+        if (!only.empty() && std::find(only.begin(), only.end(), a.path) == only.end()) continue;
         std::vector<uint8_t> bytes = a.make();
         if (bytes.empty() || !write_file(outdir / a.path, bytes)) {
-            std::fprintf(stderr, "assetmaker: cannot write %s\n",
-                         (outdir / a.path).c_str());
+            std::fprintf(stderr, "assetmaker: cannot write %s\n", (outdir / a.path).c_str());
             ++failed;
         }
     }

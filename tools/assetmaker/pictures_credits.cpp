@@ -19,63 +19,75 @@ constexpr int kW = 320, kH = 200;
 
 struct Card {
     const char* role;
-    art::Rgb mid;             // background's centre band; black at the edges
-    art::Rgb bar;             // copper bars
-    art::Rgb glow;            // behind the lettering
-    art::Gradient role_face;  // the role's letters
-    art::Gradient name_face;  // the group's name
+    art::Rgb mid;                          // background's centre band; black at the edges
+    art::Rgb bar;                          // copper bars
+    art::Rgb glow;                         // behind the lettering
+    art::Gradient role_face;               // the role's letters
+    art::Gradient name_face;               // the group's name
     std::span<const char* const> listing;  // dim lines of the craft behind it all, in two columns
     art::Rgb listing_colour;
 };
 
 constexpr const char* kCodeLines[] = {
-    "mov  ax,0013h",   "int  10h",        "mov  dx,03c8h",   "xor  al,al",
-    "out  dx,al",      "inc  dx",         "mov  cx,768",     "rep  outsb",
-    "@@frame:",        "mov  dx,03dah",   "in   al,dx",      "test al,8",
-    "jz   @@frame",    "mov  esi,[buf]",  "mov  edi,0a0000h", "mov  ecx,16000",
-    "rep  movsd",      "in   al,60h",     "dec  al",          "jnz  @@frame",
+    "mov  ax,0013h",  "int  10h",    "mov  dx,03c8h", "xor  al,al",     "out  dx,al",
+    "inc  dx",        "mov  cx,768", "rep  outsb",    "@@frame:",       "mov  dx,03dah",
+    "in   al,dx",     "test al,8",   "jz   @@frame",  "mov  esi,[buf]", "mov  edi,0a0000h",
+    "mov  ecx,16000", "rep  movsd",  "in   al,60h",   "dec  al",        "jnz  @@frame",
 };
 
 constexpr const char* kPixelLines[] = {
-    "ramp 00-1f sky",   "ramp 20-3f chrome", "ramp 40-5f fire", "ramp 60-7f steel",
-    "brush 3x3 soft",   "cycle 80-8f",       "stencil on",      "canvas 320x200",
-    "fill gradient",    "smear 12",          "shade +1",        "ramp a0-bf gold",
-    "antialias 2",      "palette 256",       "blend 50%",       "tint 2f",
-    "ramp c0-df grass", "cycle e0-ef",       "save logo.pic",   "ok",
+    "ramp 00-1f sky", "ramp 20-3f chrome", "ramp 40-5f fire", "ramp 60-7f steel", "brush 3x3 soft",
+    "cycle 80-8f",    "stencil on",        "canvas 320x200",  "fill gradient",    "smear 12",
+    "shade +1",       "ramp a0-bf gold",   "antialias 2",     "palette 256",      "blend 50%",
+    "tint 2f",        "ramp c0-df grass",  "cycle e0-ef",     "save logo.pic",    "ok",
 };
 
 constexpr const char* kMusicLines[] = {
-    "C-4 01 40 ...  E-4 02 .. ...", "... .. .. ...  ... .. .. ...",
-    "G-4 01 32 ...  --- .. .. ...", "... .. .. D02  C-5 03 40 ...",
-    "C-4 01 40 ...  E-4 02 .. J37", "... .. .. ...  ... .. .. ...",
-    "A#3 01 40 ...  G-4 02 .. ...", "... .. 20 ...  ... .. .. ...",
-    "F-3 04 40 ...  C-5 03 38 ...", "... .. .. ...  ... .. .. H44",
-    "G-3 04 40 ...  D-5 03 .. ...", "... .. .. ...  ... .. .. ...",
-    "C-4 01 40 A04  E-4 02 .. ...", "... .. .. ...  ... .. .. ...",
-    "D#4 01 30 ...  G-4 02 .. ...", "... .. .. ...  B-4 03 40 ...",
-    "C-4 01 40 ...  C-5 03 .. ...", "... .. .. C00  ... .. .. ...",
+    "C-4 01 40 ...  E-4 02 .. ...", "... .. .. ...  ... .. .. ...", "G-4 01 32 ...  --- .. .. ...",
+    "... .. .. D02  C-5 03 40 ...", "C-4 01 40 ...  E-4 02 .. J37", "... .. .. ...  ... .. .. ...",
+    "A#3 01 40 ...  G-4 02 .. ...", "... .. 20 ...  ... .. .. ...", "F-3 04 40 ...  C-5 03 38 ...",
+    "... .. .. ...  ... .. .. H44", "G-3 04 40 ...  D-5 03 .. ...", "... .. .. ...  ... .. .. ...",
+    "C-4 01 40 A04  E-4 02 .. ...", "... .. .. ...  ... .. .. ...", "D#4 01 30 ...  G-4 02 .. ...",
+    "... .. .. ...  B-4 03 40 ...", "C-4 01 40 ...  C-5 03 .. ...", "... .. .. C00  ... .. .. ...",
     "G-3 04 40 ...  --- .. .. ...", "... .. .. B00  ... .. .. ...",
 };
 
 const Card kCards[] = {
-    {"CODE", rgb8(8, 20, 60), rgb8(40, 140, 255), rgb8(20, 90, 200),
+    {"CODE",
+     rgb8(8, 20, 60),
+     rgb8(40, 140, 255),
+     rgb8(20, 90, 200),
      pictures::chrome(),
      {{0, rgb8(220, 255, 255)}, {0.5f, rgb8(80, 210, 255)}, {1, rgb8(20, 90, 200)}},
-     kCodeLines, rgb8(20, 60, 120)},
-    {"GRAPHICS", rgb8(40, 8, 56), rgb8(230, 60, 220), rgb8(150, 30, 170),
-     {{0, rgb8(255, 255, 210)}, {0.3f, rgb8(255, 200, 60)}, {0.49f, rgb8(250, 90, 30)},
-      {0.51f, rgb8(150, 20, 90)}, {0.8f, rgb8(240, 80, 200)}, {1, rgb8(255, 200, 255)}},
+     kCodeLines,
+     rgb8(20, 60, 120)},
+    {"GRAPHICS",
+     rgb8(40, 8, 56),
+     rgb8(230, 60, 220),
+     rgb8(150, 30, 170),
+     {{0, rgb8(255, 255, 210)},
+      {0.3f, rgb8(255, 200, 60)},
+      {0.49f, rgb8(250, 90, 30)},
+      {0.51f, rgb8(150, 20, 90)},
+      {0.8f, rgb8(240, 80, 200)},
+      {1, rgb8(255, 200, 255)}},
      {{0, rgb8(255, 230, 255)}, {0.5f, rgb8(255, 120, 230)}, {1, rgb8(150, 30, 170)}},
-     kPixelLines, rgb8(90, 30, 100)},
-    {"MUSIC", rgb8(56, 14, 4), rgb8(255, 120, 20), rgb8(200, 70, 0),
+     kPixelLines,
+     rgb8(90, 30, 100)},
+    {"MUSIC",
+     rgb8(56, 14, 4),
+     rgb8(255, 120, 20),
+     rgb8(200, 70, 0),
      pictures::gold(),
      {{0, rgb8(255, 250, 220)}, {0.5f, rgb8(255, 170, 60)}, {1, rgb8(200, 70, 0)}},
-     kMusicLines, rgb8(110, 40, 10)},
+     kMusicLines,
+     rgb8(110, 40, 10)},
 };
 
 void background(art::Image& img, const Card& c) {
     const art::Rgb black{};
-    art::fill_vertical(img, {{0.0f, black}, {0.2f, black}, {0.5f, c.mid}, {0.8f, black}, {1.0f, black}}, 0, kH);
+    art::fill_vertical(
+        img, {{0.0f, black}, {0.2f, black}, {0.5f, c.mid}, {0.8f, black}, {1.0f, black}}, 0, kH);
     art::Mask listing(kW, kH);
     art::TextStyle mono{art::Face::mono, 9, 1.0f, 0.0f, 0.0f};
     const size_t rows = c.listing.size() / 2;

@@ -59,7 +59,9 @@ art::Image flash_picture() {
     art::Mask letters(kW, kH);
     art::draw_text(letters, "KELPO", big, kCx, baseline, art::Align::centre);
     art::Lettering scorched;
-    scorched.face = {{0.0f, rgb8(90, 20, 10)}, {0.45f, rgb8(30, 4, 4)}, {0.55f, rgb8(10, 0, 0)},
+    scorched.face = {{0.0f, rgb8(90, 20, 10)},
+                     {0.45f, rgb8(30, 4, 4)},
+                     {0.55f, rgb8(10, 0, 0)},
                      {1.0f, rgb8(60, 12, 6)}};
     scorched.face_top = baseline - m.ascent;
     scorched.face_bottom = baseline;

@@ -18,7 +18,7 @@ void neon_floor(art::Image& img, int horizon, art::Rgb line) {
     const float focal = 160, height = 40;
     for (int y = horizon + 1; y < kH; ++y) {
         float dy = static_cast<float>(y - horizon);
-        float z = focal * height / dy / 10.0f;         // depth in grid cells
+        float z = focal * height / dy / 10.0f;          // depth in grid cells
         float dz = focal * height / (dy * dy) / 10.0f;  // cells per pixel down the rows
         for (int x = 0; x < kW; ++x) {
             float wx = (static_cast<float>(x) - 159.5f) * z / focal;
@@ -35,17 +35,22 @@ void neon_floor(art::Image& img, int horizon, art::Rgb line) {
 art::Image kelpo_picture() {
     art::Image img(kW, kH);
     const int horizon = 128;
-    art::fill_vertical(img, {{0.0f, rgb8(0, 0, 8)}, {0.5f, rgb8(14, 8, 52)},
-                             {0.85f, rgb8(80, 16, 104)}, {1.0f, rgb8(236, 96, 170)}},
+    art::fill_vertical(img,
+                       {{0.0f, rgb8(0, 0, 8)},
+                        {0.5f, rgb8(14, 8, 52)},
+                        {0.85f, rgb8(80, 16, 104)},
+                        {1.0f, rgb8(236, 96, 170)}},
                        0, horizon + 1);
-    art::fill_vertical(img, {{0.0f, rgb8(70, 12, 70)}, {0.3f, rgb8(26, 4, 40)}, {1.0f, rgb8(4, 0, 12)}},
+    art::fill_vertical(img,
+                       {{0.0f, rgb8(70, 12, 70)}, {0.3f, rgb8(26, 4, 40)}, {1.0f, rgb8(4, 0, 12)}},
                        horizon + 1, kH);
     pictures::starfield(img, 260, 11, 0, horizon - 20);
     neon_floor(img, horizon, rgb8(60, 200, 255));
     // The glow of the horizon spreads over the first rows of the floor.
     for (int y = horizon; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
-            img.at(x, y) = img.at(x, y) + rgb8(255, 80, 160) * (0.5f * std::exp(-(y - horizon) / 6.0f));
+            img.at(x, y) =
+                img.at(x, y) + rgb8(255, 80, 160) * (0.5f * std::exp(-(y - horizon) / 6.0f));
 
     art::TextStyle big{art::Face::display, 90, 1.0f, 0.0f, 2.0f};
     art::TextMetrics m = art::measure("KELPO", big);
@@ -97,13 +102,17 @@ void ridges(art::Image& img, int horizon, art::Rgb colour, uint32_t seed) {
 art::Image brax_picture() {
     art::Image img(kW, kH);
     const int horizon = 140;
-    art::fill_vertical(img, {{0.0f, rgb8(16, 0, 24)}, {0.35f, rgb8(90, 10, 50)},
-                             {0.7f, rgb8(210, 60, 40)}, {1.0f, rgb8(255, 190, 80)}},
+    art::fill_vertical(img,
+                       {{0.0f, rgb8(16, 0, 24)},
+                        {0.35f, rgb8(90, 10, 50)},
+                        {0.7f, rgb8(210, 60, 40)},
+                        {1.0f, rgb8(255, 190, 80)}},
                        0, horizon + 1);
     pictures::starfield(img, 90, 23, 0, 50);
     // The sun, cut by the widening gaps of the old sunset prints.
     const float sx = 160, sy = 118, sr = 58;
-    art::Gradient sun{{0.0f, rgb8(255, 250, 170)}, {0.5f, rgb8(255, 170, 60)}, {1.0f, rgb8(255, 60, 110)}};
+    art::Gradient sun{
+        {0.0f, rgb8(255, 250, 170)}, {0.5f, rgb8(255, 170, 60)}, {1.0f, rgb8(255, 60, 110)}};
     for (int y = 0; y <= horizon; ++y) {
         float t = (static_cast<float>(y) - (sy - sr)) / (2 * sr);
         float gap = t > 0.45f ? std::fmod(static_cast<float>(y) - (sy - sr), 10.0f) : 10.0f;
@@ -112,12 +121,15 @@ art::Image brax_picture() {
             float d = std::hypot(x - sx, y - sy);
             float cover = art::clamp01(sr + 0.5f - d) * art::clamp01(gap - open);
             img.at(x, y) = art::mix(img.at(x, y), sun(t), cover);
-            img.at(x, y) = img.at(x, y) + rgb8(255, 120, 60) * (0.35f * std::exp(-std::max(0.0f, d - sr) / 18.0f) * (1 - cover));
+            img.at(x, y) = img.at(x, y) +
+                           rgb8(255, 120, 60) *
+                               (0.35f * std::exp(-std::max(0.0f, d - sr) / 18.0f) * (1 - cover));
         }
     }
     ridges(img, horizon, rgb8(40, 6, 36), 5);
     // Water: dark, with the sun's reflection broken into glittering streaks.
-    art::fill_vertical(img, {{0.0f, rgb8(110, 30, 60)}, {0.4f, rgb8(40, 8, 40)}, {1.0f, rgb8(8, 0, 14)}},
+    art::fill_vertical(img,
+                       {{0.0f, rgb8(110, 30, 60)}, {0.4f, rgb8(40, 8, 40)}, {1.0f, rgb8(8, 0, 14)}},
                        horizon + 1, kH);
     for (int y = horizon + 1; y < kH; ++y) {
         float depth = static_cast<float>(y - horizon);

@@ -23,8 +23,10 @@ art::Image ground_texture() {
             float fu = static_cast<float>(u), fv = static_cast<float>(v);
             float patches = art::fractal_noise(fu / 64.0f, fv / 64.0f, 4, 21, 4, 4);
             float blades = art::fractal_noise(fu / 4.0f, fv / 4.0f, 2, 22, 64, 64);
-            float dirt = art::smoothstep(0.6f, 0.8f, art::fractal_noise(fu / 32.0f, fv / 32.0f, 3, 23, 8, 8));
-            art::Rgb grass = art::mix(rgb8(44, 88, 26), rgb8(104, 156, 52), patches * 0.6f + blades * 0.4f);
+            float dirt = art::smoothstep(0.6f, 0.8f,
+                                         art::fractal_noise(fu / 32.0f, fv / 32.0f, 3, 23, 8, 8));
+            art::Rgb grass =
+                art::mix(rgb8(44, 88, 26), rgb8(104, 156, 52), patches * 0.6f + blades * 0.4f);
             art::Rgb earth = art::mix(rgb8(96, 74, 44), rgb8(130, 104, 64), blades);
             img.at(u, v) = art::mix(grass, earth, dirt * 0.45f);
         }
@@ -33,7 +35,8 @@ art::Image ground_texture() {
         float x = art::hash01(i, 0, 24) * kT, y = art::hash01(i, 1, 24) * kT;
         art::Rgb petal = art::hash01(i, 2, 24) < 0.5f ? rgb8(250, 230, 80) : rgb8(245, 245, 240);
         for (float ox : {-256.0f, 0.0f, 256.0f})
-            for (float oy : {-256.0f, 0.0f, 256.0f}) art::add_spot(img, x + ox, y + oy, 0.6f, petal * 0.6f);
+            for (float oy : {-256.0f, 0.0f, 256.0f})
+                art::add_spot(img, x + ox, y + oy, 0.6f, petal * 0.6f);
     }
     return img;
 }
@@ -51,7 +54,8 @@ art::Image lamp_texture() {
     for (int v = 0; v < kT; ++v)
         for (int u = 0; u < kT; ++u) {
             float d = std::hypot(u - 127.5f, v - 127.5f) / 110.0f;
-            art::Rgb c = art::mix(rgb8(255, 252, 230), rgb8(250, 190, 60), art::smoothstep(0.0f, 1.0f, d));
+            art::Rgb c =
+                art::mix(rgb8(255, 252, 230), rgb8(250, 190, 60), art::smoothstep(0.0f, 1.0f, d));
             float rib = 0.9f + 0.1f * std::cos(static_cast<float>(v) * 6.2831853f / 8.0f);
             glass.at(u, v) = c * rib;
         }
@@ -63,7 +67,8 @@ art::Image lamp_texture() {
     frame.outline = 0;
     frame.shadow_strength = 0;
     art::draw_lettering(img, art::shape_mask(kT, kT, art::box(16, 16, 240, 240, 22)), frame);
-    for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = art::mix(img.px[i], glass.px[i], pane.v[i]);
+    for (size_t i = 0; i < img.px.size(); ++i)
+        img.px[i] = art::mix(img.px[i], glass.px[i], pane.v[i]);
     return img;
 }
 

@@ -17,9 +17,10 @@ using Draw = art::Image (*)();
 
 // In the order of the show's texture slots, the background last.
 constexpr std::array<Draw, 10> kDraw = {
-    pictures::rim_texture,   pictures::chrome_texture, pictures::paint_texture, pictures::tyre_texture,
-    pictures::metal_texture, pictures::ground_texture, pictures::lamp_texture,  pictures::road_texture,
-    pictures::stop_texture,  pictures::sky_picture,
+    pictures::rim_texture,  pictures::chrome_texture, pictures::paint_texture,
+    pictures::tyre_texture, pictures::metal_texture,  pictures::ground_texture,
+    pictures::lamp_texture, pictures::road_texture,   pictures::stop_texture,
+    pictures::sky_picture,
 };
 constexpr size_t kSky = 9;
 
@@ -39,8 +40,9 @@ const SceneSet& scene_set() {
         SceneSet s;
         s.palette = art::median_cut(all, art::VgaPalette{}, 1);
         for (size_t i = 0; i < kDraw.size(); ++i)
-            s.pictures[i] = i == kSky ? art::quantise(rgb[i], s.palette, art::Dither::diffuse, 0.6f)
-                                      : art::quantise(rgb[i], s.palette, art::Dither::ordered, 1.5f);
+            s.pictures[i] = i == kSky
+                                ? art::quantise(rgb[i], s.palette, art::Dither::diffuse, 0.6f)
+                                : art::quantise(rgb[i], s.palette, art::Dither::ordered, 1.5f);
         return s;
     }();
     return set;

@@ -67,28 +67,63 @@ struct Look {
 
 const Look& look(Kind k) {
     static const Look looks[] = {
-        {{art::Face::display, 64, 1.0f, 0.0f, 3.0f}, 10, 22, pictures::chrome(), 3.5f, 1.5f, rgb8(70, 40, 160)},
-        {{art::Face::display, 30, 1.0f, 0.0f, 4.0f}, 30, 14, pictures::gold(), 2.5f, 1.5f, rgb8(120, 50, 0)},
-        {{art::Face::bold, 19, 1.0f, 0.0f, 2.0f}, 10, 6,
-         {{0, rgb8(255, 255, 255)}, {0.6f, rgb8(170, 230, 255)}, {1, rgb8(90, 170, 255)}}, 1.5f, 1.0f,
+        {{art::Face::display, 64, 1.0f, 0.0f, 3.0f},
+         10,
+         22,
+         pictures::chrome(),
+         3.5f,
+         1.5f,
+         rgb8(70, 40, 160)},
+        {{art::Face::display, 30, 1.0f, 0.0f, 4.0f},
+         30,
+         14,
+         pictures::gold(),
+         2.5f,
+         1.5f,
+         rgb8(120, 50, 0)},
+        {{art::Face::bold, 19, 1.0f, 0.0f, 2.0f},
+         10,
+         6,
+         {{0, rgb8(255, 255, 255)}, {0.6f, rgb8(170, 230, 255)}, {1, rgb8(90, 170, 255)}},
+         1.5f,
+         1.0f,
          rgb8(10, 40, 100)},
-        {{art::Face::book, 12, 1.0f, 0.0f, 1.0f}, 6, 8,
-         {{0, rgb8(230, 220, 255)}, {1, rgb8(180, 160, 230)}}, 1.0f, 1.0f, rgb8(0, 0, 0)},
-        {{art::Face::bold, 14, 1.0f, 0.0f, 1.0f}, 10, 6,
-         {{0, rgb8(255, 255, 255)}, {0.6f, rgb8(170, 230, 255)}, {1, rgb8(90, 170, 255)}}, 1.2f, 1.0f,
+        {{art::Face::book, 12, 1.0f, 0.0f, 1.0f},
+         6,
+         8,
+         {{0, rgb8(230, 220, 255)}, {1, rgb8(180, 160, 230)}},
+         1.0f,
+         1.0f,
+         rgb8(0, 0, 0)},
+        {{art::Face::bold, 14, 1.0f, 0.0f, 1.0f},
+         10,
+         6,
+         {{0, rgb8(255, 255, 255)}, {0.6f, rgb8(170, 230, 255)}, {1, rgb8(90, 170, 255)}},
+         1.2f,
+         1.0f,
          rgb8(10, 40, 100)},
-        {{art::Face::book, 12, 1.0f, 0.0f, 1.0f}, 16, 2,
-         {{0, rgb8(255, 220, 170)}, {1, rgb8(230, 160, 90)}}, 1.0f, 1.0f, rgb8(0, 0, 0)},
+        {{art::Face::book, 12, 1.0f, 0.0f, 1.0f},
+         16,
+         2,
+         {{0, rgb8(255, 220, 170)}, {1, rgb8(230, 160, 90)}},
+         1.0f,
+         1.0f,
+         rgb8(0, 0, 0)},
     };
     return looks[static_cast<int>(k)];
 }
 
 art::Image background() {
     art::Image img(kW, kH);
-    art::fill_vertical(img, {{0.00f, rgb8(0, 0, 0)},    {0.12f, rgb8(0, 0, 0)},
-                             {0.25f, rgb8(6, 4, 30)},   {0.45f, rgb8(20, 6, 44)},
-                             {0.65f, rgb8(6, 14, 44)},  {0.82f, rgb8(4, 4, 24)},
-                             {0.90f, rgb8(0, 0, 0)},    {1.00f, rgb8(0, 0, 0)}},
+    art::fill_vertical(img,
+                       {{0.00f, rgb8(0, 0, 0)},
+                        {0.12f, rgb8(0, 0, 0)},
+                        {0.25f, rgb8(6, 4, 30)},
+                        {0.45f, rgb8(20, 6, 44)},
+                        {0.65f, rgb8(6, 14, 44)},
+                        {0.82f, rgb8(4, 4, 24)},
+                        {0.90f, rgb8(0, 0, 0)},
+                        {1.00f, rgb8(0, 0, 0)}},
                        0, kH);
     return img;
 }
@@ -105,7 +140,8 @@ void rule(art::Image& img, int y) {
 
 // Draws one line of lettering on a strip of the picture around its baseline,
 // which keeps the filters' work to the rows that matter.
-void letter_line(art::Image& img, const Look& lk, const std::string& text, float x, float baseline) {
+void letter_line(art::Image& img, const Look& lk, const std::string& text, float x,
+                 float baseline) {
     art::TextMetrics m = art::measure(text, lk.style);
     const int margin = 20;
     int top = static_cast<int>(baseline - m.ascent) - margin;
@@ -131,7 +167,9 @@ art::Image credits_picture() {
     float y = 0;
     for (const Line& line : kLines) {
         switch (line.kind) {
-            case Kind::gap: y += std::stof(line.text); break;
+            case Kind::gap:
+                y += std::stof(line.text);
+                break;
             case Kind::rule:
                 y += 24;
                 rule(img, static_cast<int>(y));

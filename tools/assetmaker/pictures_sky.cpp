@@ -16,8 +16,11 @@ constexpr int kW = 320, kH = 200;
 constexpr int kHorizon = 100;
 
 void sky(art::Image& img) {
-    art::fill_vertical(img, {{0.0f, rgb8(26, 52, 138)}, {0.45f, rgb8(70, 122, 204)},
-                             {0.85f, rgb8(160, 194, 232)}, {1.0f, rgb8(214, 224, 236)}},
+    art::fill_vertical(img,
+                       {{0.0f, rgb8(26, 52, 138)},
+                        {0.45f, rgb8(70, 122, 204)},
+                        {0.85f, rgb8(160, 194, 232)},
+                        {1.0f, rgb8(214, 224, 236)}},
                        0, kHorizon + 1);
     // The sun, high on the left, and its glare.
     const float sx = 58, sy = 26;
@@ -34,7 +37,8 @@ void sky(art::Image& img) {
             float n = art::fractal_noise(x / 70.0f, y / 16.0f, 5, 41);
             float fade = 1.0f - static_cast<float>(y) / kHorizon;
             float cover = art::smoothstep(0.52f, 0.72f, n) * fade;
-            float shade = art::smoothstep(0.5f, 0.8f, art::fractal_noise(x / 70.0f, (y - 3) / 16.0f, 5, 41));
+            float shade =
+                art::smoothstep(0.5f, 0.8f, art::fractal_noise(x / 70.0f, (y - 3) / 16.0f, 5, 41));
             art::Rgb c = art::mix(rgb8(170, 180, 200), rgb8(250, 250, 252), 1.0f - shade * 0.6f);
             img.at(x, y) = art::mix(img.at(x, y), c, cover * 0.9f);
         }
@@ -43,14 +47,17 @@ void sky(art::Image& img) {
 // A range of hills whose ridge lies `height` pixels above the horizon on
 // average, filled with `colour` down to the horizon; `trees` roughens the
 // ridge at a small scale, as woods on a near range do.
-void hills(art::Image& img, float height, float rough, float trees, art::Rgb colour, uint32_t seed) {
+void hills(art::Image& img, float height, float rough, float trees, art::Rgb colour,
+           uint32_t seed) {
     for (int x = 0; x < kW; ++x) {
-        float ridge = kHorizon - height - rough * (art::fractal_noise(x / 45.0f, 0.5f, 4, seed) - 0.5f) * 2.0f -
+        float ridge = kHorizon - height -
+                      rough * (art::fractal_noise(x / 45.0f, 0.5f, 4, seed) - 0.5f) * 2.0f -
                       trees * art::fractal_noise(x / 3.0f, 0.5f, 2, seed + 1);
         for (int y = 0; y <= kHorizon + 4; ++y) {
             float cover = art::clamp01(static_cast<float>(y) + 0.5f - ridge);
             // A touch of haze towards the foot of the range.
-            art::Rgb c = art::mix(colour, rgb8(190, 205, 225), 0.25f * art::clamp01((y - ridge) / 20.0f));
+            art::Rgb c =
+                art::mix(colour, rgb8(190, 205, 225), 0.25f * art::clamp01((y - ridge) / 20.0f));
             img.at(x, y) = art::mix(img.at(x, y), c, cover);
         }
     }
@@ -64,13 +71,15 @@ void town(art::Image& img) {
         float h = 4.0f + art::hash01(i, 2, 61) * art::hash01(i, 3, 61) * 16.0f;
         float base = kHorizon - 9.0f;
         art::Mask block = art::shape_mask(kW, kH, art::box(x0, base - h, x0 + w, base + 4));
-        art::paint(img, block, art::mix(rgb8(120, 134, 164), rgb8(150, 162, 188), art::hash01(i, 4, 61)));
+        art::paint(img, block,
+                   art::mix(rgb8(120, 134, 164), rgb8(150, 162, 188), art::hash01(i, 4, 61)));
     }
 }
 
 void fields(art::Image& img) {
-    art::fill_vertical(img, {{0.0f, rgb8(128, 160, 96)}, {0.25f, rgb8(92, 140, 56)}, {1.0f, rgb8(44, 96, 28)}},
-                       kHorizon + 1, kH);
+    art::fill_vertical(
+        img, {{0.0f, rgb8(128, 160, 96)}, {0.25f, rgb8(92, 140, 56)}, {1.0f, rgb8(44, 96, 28)}},
+        kHorizon + 1, kH);
     // Strips of field in perspective, alternating in shade and crop.
     for (int y = kHorizon + 1; y < kH; ++y) {
         float depth = 400.0f / static_cast<float>(y - kHorizon);
@@ -78,7 +87,9 @@ void fields(art::Image& img) {
             float across = (static_cast<float>(x) - 160.0f) * depth / 400.0f;
             float strip = std::floor(depth / 6.0f + across * 0.15f);
             float k = art::hash01(static_cast<int>(strip), 0, 71);
-            art::Rgb tint = k < 0.3f ? rgb8(150, 140, 60) : k < 0.6f ? rgb8(60, 110, 40) : rgb8(80, 130, 50);
+            art::Rgb tint = k < 0.3f   ? rgb8(150, 140, 60)
+                            : k < 0.6f ? rgb8(60, 110, 40)
+                                       : rgb8(80, 130, 50);
             float haze = art::clamp01(1.0f - static_cast<float>(y - kHorizon) / 60.0f);
             img.at(x, y) = art::mix(img.at(x, y), tint, 0.35f * (1.0f - haze * 0.7f));
         }

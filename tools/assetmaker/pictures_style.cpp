@@ -16,8 +16,9 @@ art::Gradient chrome() {
 }
 
 art::Gradient gold() {
-    return {{0.00f, rgb8(255, 250, 200)}, {0.30f, rgb8(250, 200, 70)}, {0.48f, rgb8(170, 100, 20)},
-            {0.52f, rgb8(90, 40, 10)},    {0.75f, rgb8(230, 150, 40)}, {1.00f, rgb8(255, 230, 140)}};
+    return {{0.00f, rgb8(255, 250, 200)}, {0.30f, rgb8(250, 200, 70)},
+            {0.48f, rgb8(170, 100, 20)},  {0.52f, rgb8(90, 40, 10)},
+            {0.75f, rgb8(230, 150, 40)},  {1.00f, rgb8(255, 230, 140)}};
 }
 
 void starfield(art::Image& img, int count, uint32_t seed, int y0, int y1) {

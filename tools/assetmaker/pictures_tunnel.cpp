@@ -41,7 +41,8 @@ void hull(art::Image& img) {
     for (int y = 25 + 7; y < kH; y += 50)
         for (int x = 32 + 7; x < kW; x += 16) {
             art::add_spot(img, x + 0.6f, y + 0.6f, 1.3f, rgb8(30, 30, 30) * -1.0f);
-            art::add_spot(img, static_cast<float>(x), static_cast<float>(y), 0.8f, rgb8(110, 116, 130));
+            art::add_spot(img, static_cast<float>(x), static_cast<float>(y), 0.8f,
+                          rgb8(110, 116, 130));
         }
 }
 
@@ -54,7 +55,8 @@ void hazard(art::Image& img) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             stripes.at(x, y) = ((x + y) / 7) % 2 ? rgb8(230, 180, 20) : rgb8(20, 18, 10);
-    for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = art::mix(img.px[i], stripes.px[i], m.v[i]);
+    for (size_t i = 0; i < img.px.size(); ++i)
+        img.px[i] = art::mix(img.px[i], stripes.px[i], m.v[i]);
 }
 
 void bezel(art::Image& img) {
@@ -62,7 +64,9 @@ void bezel(art::Image& img) {
     art::Sdf ring_outer = art::ellipse(kPx, kPy, kRx + kBezel, kRy + kBezel);
     art::Mask ring = art::shape_mask(kW, kH, art::subtract(ring_outer, hole));
     art::Lettering steel;  // a ring is lettering too: bevelled, outlined, shaded
-    steel.face = {{0.0f, rgb8(210, 220, 235)}, {0.45f, rgb8(120, 130, 150)}, {0.55f, rgb8(70, 76, 92)},
+    steel.face = {{0.0f, rgb8(210, 220, 235)},
+                  {0.45f, rgb8(120, 130, 150)},
+                  {0.55f, rgb8(70, 76, 92)},
                   {1.0f, rgb8(150, 156, 170)}};
     steel.face_top = kPy - kRy - kBezel;
     steel.face_bottom = kPy + kRy + kBezel;
@@ -102,7 +106,8 @@ void instruments(art::Image& img) {
     brass.shadow_dx = brass.shadow_dy = 1;
     art::draw_lettering(img, plate, brass);
     art::Mask name(kW, kH);
-    art::draw_text(name, "KELPO", {art::Face::bold, 10, 1.2f, 0.0f, 2.0f}, 160, 195, art::Align::centre);
+    art::draw_text(name, "KELPO", {art::Face::bold, 10, 1.2f, 0.0f, 2.0f}, 160, 195,
+                   art::Align::centre);
     art::paint(img, name, rgb8(50, 24, 4));
 }
 
@@ -117,7 +122,9 @@ art::Image cockpit_picture() {
 
 // The pixels where the tunnel shows: inside the porthole, and never in the
 // rows that the tunnel does not draw.
-bool is_hole(int x, int y) { return y >= 2 && y < kH - 2 && porthole()(static_cast<float>(x), static_cast<float>(y)) < 0.0f; }
+bool is_hole(int x, int y) {
+    return y >= 2 && y < kH - 2 && porthole()(static_cast<float>(x), static_cast<float>(y)) < 0.0f;
+}
 
 // Glowing tech panels: columns wrap round the tunnel (128 per turn), rows run
 // along it. Everything repeats within 256, so the texture tiles both ways.
@@ -127,7 +134,8 @@ art::Rgb panel(int u, int v) {
     const float pu = static_cast<float>(u % 16) / 16.0f, pv = static_cast<float>(v % 32) / 32.0f;
     const float grain = art::fractal_noise(u / 16.0f, v / 16.0f, 3, 12, 16, 16);
     const float kind = art::hash01(cu, cv, 5);
-    art::Rgb c = art::mix(rgb8(20, 28, 64), rgb8(48, 62, 116), 0.3f + 0.5f * art::hash01(cu, cv, 6) * 0.7f + grain * 0.3f);
+    art::Rgb c = art::mix(rgb8(20, 28, 64), rgb8(48, 62, 116),
+                          0.3f + 0.5f * art::hash01(cu, cv, 6) * 0.7f + grain * 0.3f);
     if (kind < 0.25f) {  // vents: dark slats across the panel
         if (v % 4 < 2 && pu > 0.15f && pu < 0.85f && pv > 0.12f && pv < 0.88f) c = c * 0.35f;
     } else if (kind < 0.4f) {  // a glowing window
@@ -152,7 +160,8 @@ art::Image tunnel_texture() {
             float fu = static_cast<float>(u), fv = static_cast<float>(v);
             // Rings of cyan light between the rows of panels, and a dim glow in
             // the grooves between the columns.
-            float ring = pictures::grid_distance(fv, 32.0f), groove = pictures::grid_distance(fu, 16.0f);
+            float ring = pictures::grid_distance(fv, 32.0f),
+                  groove = pictures::grid_distance(fu, 16.0f);
             c = c + rgb8(40, 200, 255) * (0.9f * std::exp(-ring * ring / 1.2f));
             c = c + rgb8(30, 90, 200) * (0.35f * std::exp(-groove * groove / 0.8f));
             // Bands of energy twice along the tile.
@@ -189,7 +198,9 @@ const TunnelSet& tunnel_set() {
     return set;
 }
 
-std::vector<uint8_t> make_mask() { return pictures::encode(tunnel_set().mask, tunnel_set().palette); }
+std::vector<uint8_t> make_mask() {
+    return pictures::encode(tunnel_set().mask, tunnel_set().palette);
+}
 std::vector<uint8_t> make_texture() {
     return pictures::encode(tunnel_set().texture, tunnel_set().palette);
 }

@@ -17,7 +17,9 @@ constexpr float kTurn = 6.2831853f;
 constexpr float kMid = 127.5f;
 
 art::Gradient steel() {
-    return {{0.0f, rgb8(236, 240, 248)}, {0.45f, rgb8(150, 156, 172)}, {0.55f, rgb8(96, 100, 114)},
+    return {{0.0f, rgb8(236, 240, 248)},
+            {0.45f, rgb8(150, 156, 172)},
+            {0.55f, rgb8(96, 100, 114)},
             {1.0f, rgb8(196, 200, 212)}};
 }
 
@@ -46,7 +48,8 @@ art::Image rim_texture() {
     art::Sdf dish = art::circle(kMid, kMid, 97);
     for (int i = 0; i < 8; ++i) {
         float a = static_cast<float>(i) * kTurn / 8.0f + kTurn / 16.0f;
-        dish = art::subtract(dish, art::circle(kMid + std::cos(a) * 64, kMid + std::sin(a) * 64, 14));
+        dish =
+            art::subtract(dish, art::circle(kMid + std::cos(a) * 64, kMid + std::sin(a) * 64, 14));
     }
     part(img, dish, {{0.0f, rgb8(210, 214, 222)}, {1.0f, rgb8(120, 124, 136)}}, 3);
     part(img, art::circle(kMid, kMid, 32), steel(), 7);
@@ -56,7 +59,8 @@ art::Image rim_texture() {
             art::regular_polygon(kMid + std::cos(a) * 20, kMid + std::sin(a) * 20, 5.5f, 6, a);
         part(img, art::polygon(nut), steel(), 2);
     }
-    part(img, art::circle(kMid, kMid, 8), {{0.0f, rgb8(230, 60, 50)}, {1.0f, rgb8(110, 10, 10)}}, 3);
+    part(img, art::circle(kMid, kMid, 8), {{0.0f, rgb8(230, 60, 50)}, {1.0f, rgb8(110, 10, 10)}},
+         3);
     return img;
 }
 
@@ -87,8 +91,9 @@ art::Image chrome_texture() {
 // along the cab's sides and rings the traffic cones.
 art::Image paint_texture() {
     art::Image img(kT, kT);
-    art::Gradient gloss{{0.0f, rgb8(90, 6, 6)},     {0.35f, rgb8(176, 18, 16)}, {0.62f, rgb8(232, 60, 44)},
-                        {0.70f, rgb8(255, 190, 170)}, {0.76f, rgb8(200, 30, 24)}, {1.0f, rgb8(120, 10, 8)}};
+    art::Gradient gloss{{0.0f, rgb8(90, 6, 6)},     {0.35f, rgb8(176, 18, 16)},
+                        {0.62f, rgb8(232, 60, 44)}, {0.70f, rgb8(255, 190, 170)},
+                        {0.76f, rgb8(200, 30, 24)}, {1.0f, rgb8(120, 10, 8)}};
     for (int v = 0; v < kT; ++v) {
         float t = static_cast<float>(v) / (kT - 1);
         for (int u = 0; u < kT; ++u) {
@@ -109,7 +114,8 @@ art::Image paint_texture() {
 art::Image tyre_texture() {
     art::Image img(kT, kT);
     for (int v = 0; v < kT; ++v) {
-        float across = grid_distance(static_cast<float>(v), kT) / kT;  // 0 tread centre .. 0.5 inside
+        float across =
+            grid_distance(static_cast<float>(v), kT) / kT;  // 0 tread centre .. 0.5 inside
         for (int u = 0; u < kT; ++u) {
             float grain = (art::hash01(u, v, 7) - 0.5f) * 0.16f;
             // The tube is lit from outside: brightest on the tread.
@@ -120,7 +126,8 @@ art::Image tyre_texture() {
                 float chevron = grid_distance(static_cast<float>(u) + across * 160.0f, 32.0f);
                 bool groove = chevron < 3.0f || std::abs(across - 0.09f) < 0.012f;
                 float shoulder = art::smoothstep(0.14f, 0.2f, across);
-                c = groove ? rgb8(10, 10, 12) : art::mix(rgb8(58, 58, 62), rgb8(34, 34, 38), shoulder);
+                c = groove ? rgb8(10, 10, 12)
+                           : art::mix(rgb8(58, 58, 62), rgb8(34, 34, 38), shoulder);
                 if (!groove && chevron < 4.5f) c = c + rgb8(30, 30, 32);  // the lit edge of a block
             } else {
                 // Sidewall with a raised ring.

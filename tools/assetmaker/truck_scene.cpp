@@ -1,6 +1,6 @@
 // The show's 3D scene, "1.3ds" at the root of the data directory.
-#include "tools/assetmaker/asset.h"
 #include "tools/truck/truck_scene.h"
+#include "tools/assetmaker/asset.h"
 #include "tools/writer3ds/writer3ds.h"
 
 namespace {

@@ -10,7 +10,7 @@
 namespace song {
 namespace {
 
-constexpr int echo_delay = 3;           // rows: a dotted eighth
+constexpr int echo_delay = 3;  // rows: a dotted eighth
 constexpr float echo_share = 0.4f;
 constexpr uint8_t vibrato = 0x42;       // speed 4, depth 2: a gentle singer's vibrato
 constexpr int vibrato_from_length = 6;  // rows; shorter notes stay straight
@@ -138,12 +138,22 @@ void write_bass(Writer& w, const PatternPlan& plan) {
             int row = bar * steps_per_bar + s;
             int on_beat = s % 4 == 0 ? 46 : 40;
             switch (plan.bass[s]) {
-                case 'R': w.note(row, ch_bass, root, bass, on_beat); break;
-                case 'O': w.note(row, ch_bass, root + 12, bass, on_beat); break;
-                case 'F': w.note(row, ch_bass, root + 7, bass, on_beat); break;
-                case '-': w.cut(row, ch_bass); break;
-                case '.': break;
-                default: w.fail(std::string("unknown bass step '") + plan.bass[s] + "'");
+                case 'R':
+                    w.note(row, ch_bass, root, bass, on_beat);
+                    break;
+                case 'O':
+                    w.note(row, ch_bass, root + 12, bass, on_beat);
+                    break;
+                case 'F':
+                    w.note(row, ch_bass, root + 7, bass, on_beat);
+                    break;
+                case '-':
+                    w.cut(row, ch_bass);
+                    break;
+                case '.':
+                    break;
+                default:
+                    w.fail(std::string("unknown bass step '") + plan.bass[s] + "'");
             }
         }
     }
@@ -162,7 +172,8 @@ void write_pad(Writer& w, const PatternPlan& plan) {
         for (int i = 0; i < 3; ++i) {
             int row = bar * steps_per_bar;
             w.note(row, pads[i], plan.chords[bar].tones[i], pad, plan.pad_volume);
-            for (int r = 4; ramp && r < steps_per_bar; r += 4) w.volume(row + r, pads[i], plan.pad_volume);
+            for (int r = 4; ramp && r < steps_per_bar; r += 4)
+                w.volume(row + r, pads[i], plan.pad_volume);
         }
 }
 
@@ -212,7 +223,8 @@ void write_melody(Writer& w, const PatternPlan& plan) {
         int pitch = n.pitch + plan.melody_transpose;
         w.note(n.row, ch_lead, pitch, plan.melody_instrument, plan.melody_volume);
         if (n.length >= vibrato_from_length)
-            for (int r = n.row + vibrato_delay; r < n.row + n.length; ++r) w.effect(r, ch_lead, 'H', vibrato);
+            for (int r = n.row + vibrato_delay; r < n.row + n.length; ++r)
+                w.effect(r, ch_lead, 'H', vibrato);
         if (late < s3m::rows_per_pattern)
             w.note(late, ch_echo, pitch, plan.melody_instrument, echo_volume);
     }

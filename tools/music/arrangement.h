@@ -14,10 +14,10 @@ namespace song {
 enum Channel : uint8_t {
     ch_kick,
     ch_snare,
-    ch_hat,    // closed and open hat share it, so a closed hat chokes an open one
+    ch_hat,  // closed and open hat share it, so a closed hat chokes an open one
     ch_bass,
     ch_lead,
-    ch_echo,   // the melody again, three rows late and quieter
+    ch_echo,  // the melody again, three rows late and quieter
     ch_arp,
     ch_pad1,
     ch_pad2,
@@ -54,12 +54,12 @@ struct PatternPlan {
     // Arpeggio over the chord an octave up: chord-tone indices cycled per
     // sixteenth ('3' is the root two octaves up). Null: none.
     const char* arp = nullptr;
-    uint8_t pad_volume = 0;          // 0: no pad
-    const char* melody = nullptr;    // a phrase of 64 rows, or null
+    uint8_t pad_volume = 0;        // 0: no pad
+    const char* melody = nullptr;  // a phrase of 64 rows, or null
     Instrument melody_instrument = lead;
     int melody_transpose = 0;
     uint8_t melody_volume = 0;
-    bool crash = false;              // crash cymbal on the first row
+    bool crash = false;                  // crash cymbal on the first row
     float level_from = 1, level_to = 1;  // loudness ramp over the pattern
 };
 

@@ -25,14 +25,19 @@ s3m::Sample one_shot(const char* name, const Wave& wave, uint32_t rate, uint8_t 
 // Sample whose first `attack` frames play once and whose rest loops.
 s3m::Sample looped(const char* name, const Wave& wave, uint32_t c2spd, uint8_t volume,
                    size_t attack) {
-    return {name, to_pcm(wave, peak), c2spd, volume, static_cast<uint32_t>(attack),
+    return {name,
+            to_pcm(wave, peak),
+            c2spd,
+            volume,
+            static_cast<uint32_t>(attack),
             static_cast<uint32_t>(wave.size())};
 }
 
 // C-4 rate of a wave whose period is `period` frames and that should sound
 // `octaves_down` octaves below the written note.
 uint32_t c2spd_for(float period, int octaves_down) {
-    return static_cast<uint32_t>(std::lround(middle_c * period / static_cast<float>(1 << octaves_down)));
+    return static_cast<uint32_t>(
+        std::lround(middle_c * period / static_cast<float>(1 << octaves_down)));
 }
 
 s3m::Sample make_kick() {
@@ -126,7 +131,8 @@ s3m::Sample make_bass() {
         float t = static_cast<float>(n) / rate;
         float sweep = settling_decay(t, 0.06f, settle);
         float cutoff = 320.0f + 2400.0f * sweep;
-        float level = (0.65f + 0.35f * settling_decay(t, 0.08f, settle)) * std::min(1.0f, t / 0.002f);
+        float level =
+            (0.65f + 0.35f * settling_decay(t, 0.08f, settle)) * std::min(1.0f, t / 0.002f);
         float v = 0;
         for (int h = 1; h <= harmonics; ++h) {
             float weight = (h == 1 ? 1.6f : 1.0f) / static_cast<float>(h);
@@ -145,14 +151,15 @@ struct Partial {
 
 // Saws at `cycles` periods over the table (the first one the reference, taken as
 // sounding at middle C), each harmonic weighted by a low-pass at `cutoff` Hz.
-std::vector<Partial> detuned_saws(const std::vector<uint32_t>& cycles, int harmonics,
-                                  float cutoff, float q) {
+std::vector<Partial> detuned_saws(const std::vector<uint32_t>& cycles, int harmonics, float cutoff,
+                                  float q) {
     std::vector<Partial> partials;
     float base = static_cast<float>(cycles.front());
     for (uint32_t c : cycles)
         for (int h = 1; h <= harmonics; ++h)
-            partials.push_back({uint64_t(h) * c, resonant_lowpass_gain(middle_c * h * c / base, cutoff, q) /
-                                                     static_cast<float>(h)});
+            partials.push_back(
+                {uint64_t(h) * c, resonant_lowpass_gain(middle_c * h * c / base, cutoff, q) /
+                                      static_cast<float>(h)});
     return partials;
 }
 

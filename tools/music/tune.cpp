@@ -53,99 +53,180 @@ constexpr const char* arp_up = "0123";
 constexpr const char* arp_up_down = "012321";
 
 // Four bars each, a bar being 16 rows.
-constexpr const char* theme = "e5/2 a4/2 c5/2 e5/2 a5/4 g5/2 e5/2 "
-                              "f5/3 e5/3 c5/2 a4/6 c5/2 "
-                              "g5/3 e5/3 c5/2 e5/4 d5/2 c5/2 "
-                              "d5/6 b4/2 g4/2 a4/2 b4/4";
-constexpr const char* answer = "e5/2 a4/2 c5/2 e5/2 a5/4 b5/2 c6/2 "
-                               "c6/3 a5/3 f5/2 c5/4 f5/2 a5/2 "
-                               "g5/3 d5/3 b4/2 d5/4 g5/2 f5/2 "
-                               "e5/6 g#5/2 b5/4 g#5/2 e5/2";
-constexpr const char* break_line = "f5/8 e5/4 d5/4 "
-                                   "e5/8 c5/4 a4/4 "
-                                   "a4/4 c5/4 f5/4 a5/4 "
-                                   "g#5/8 e5/4 b4/4";
-constexpr const char* variation = "a5/6 g5/2 f5/4 e5/2 f5/2 "
-                                  "g5/6 f5/2 d5/4 b4/2 d5/2 "
-                                  "e5/6 d5/2 b4/4 g4/2 b4/2 "
-                                  "a4/8 c5/4 e5/4";
-constexpr const char* variation_answer = "c6/6 b5/2 a5/4 g5/2 a5/2 "
-                                         "b5/6 a5/2 g5/4 d5/2 g5/2 "
-                                         "g5/4 e5/4 b5/4 g5/4 "
-                                         "a5/12 r/4";
-constexpr const char* riff = "a5/2 r/1 a5/1 e5/2 g5/2 a5/2 r/2 c6/2 b5/2 "
-                             "a5/2 r/1 a5/1 f5/2 g5/2 a5/2 r/2 c6/2 a5/2 "
-                             "g5/2 r/1 g5/1 e5/2 f5/2 g5/2 r/2 c6/2 g5/2 "
-                             "b5/2 r/1 b5/1 g5/2 a5/2 b5/2 r/2 d6/2 b5/2";
+constexpr const char* theme =
+    "e5/2 a4/2 c5/2 e5/2 a5/4 g5/2 e5/2 "
+    "f5/3 e5/3 c5/2 a4/6 c5/2 "
+    "g5/3 e5/3 c5/2 e5/4 d5/2 c5/2 "
+    "d5/6 b4/2 g4/2 a4/2 b4/4";
+constexpr const char* answer =
+    "e5/2 a4/2 c5/2 e5/2 a5/4 b5/2 c6/2 "
+    "c6/3 a5/3 f5/2 c5/4 f5/2 a5/2 "
+    "g5/3 d5/3 b4/2 d5/4 g5/2 f5/2 "
+    "e5/6 g#5/2 b5/4 g#5/2 e5/2";
+constexpr const char* break_line =
+    "f5/8 e5/4 d5/4 "
+    "e5/8 c5/4 a4/4 "
+    "a4/4 c5/4 f5/4 a5/4 "
+    "g#5/8 e5/4 b4/4";
+constexpr const char* variation =
+    "a5/6 g5/2 f5/4 e5/2 f5/2 "
+    "g5/6 f5/2 d5/4 b4/2 d5/2 "
+    "e5/6 d5/2 b4/4 g4/2 b4/2 "
+    "a4/8 c5/4 e5/4";
+constexpr const char* variation_answer =
+    "c6/6 b5/2 a5/4 g5/2 a5/2 "
+    "b5/6 a5/2 g5/4 d5/2 g5/2 "
+    "g5/4 e5/4 b5/4 g5/4 "
+    "a5/12 r/4";
+constexpr const char* riff =
+    "a5/2 r/1 a5/1 e5/2 g5/2 a5/2 r/2 c6/2 b5/2 "
+    "a5/2 r/1 a5/1 f5/2 g5/2 a5/2 r/2 c6/2 a5/2 "
+    "g5/2 r/1 g5/1 e5/2 f5/2 g5/2 r/2 c6/2 g5/2 "
+    "b5/2 r/1 b5/1 g5/2 a5/2 b5/2 r/2 d6/2 b5/2";
 
 constexpr uint8_t pad_level = 36;
 constexpr uint8_t lead_level = 58;
 
 const PatternPlan patterns[] = {
     // 0: intro, the pad swells in, hats at the end
-    {.chords = main_chords, .drums = {&silence, &silence, &soft_hats, &soft_hats},
-     .pad_volume = pad_level, .level_from = 0.5f},
+    {.chords = main_chords,
+     .drums = {&silence, &silence, &soft_hats, &soft_hats},
+     .pad_volume = pad_level,
+     .level_from = 0.5f},
     // 1: intro, the arpeggio joins
     {.chords = main_chords, .drums = bars(hats), .arp = arp_up, .pad_volume = pad_level},
     // 2: build, kick and bass
-    {.chords = main_chords, .drums = bars(kick_hats), .bass = octave_bass, .arp = arp_up,
+    {.chords = main_chords,
+     .drums = bars(kick_hats),
+     .bass = octave_bass,
+     .arp = arp_up,
      .pad_volume = pad_level},
     // 3: build, snare and a fill into the theme
-    {.chords = main_chords, .drums = bars_then(four_floor, fill), .bass = octave_bass, .arp = arp_up,
+    {.chords = main_chords,
+     .drums = bars_then(four_floor, fill),
+     .bass = octave_bass,
+     .arp = arp_up,
      .pad_volume = pad_level},
     // 4: main theme
-    {.chords = main_chords, .drums = bars(driving), .bass = drive_bass, .pad_volume = pad_level,
-     .melody = theme, .melody_volume = lead_level, .crash = true},
+    {.chords = main_chords,
+     .drums = bars(driving),
+     .bass = drive_bass,
+     .pad_volume = pad_level,
+     .melody = theme,
+     .melody_volume = lead_level,
+     .crash = true},
     // 5: its answer
-    {.chords = answer_chords, .drums = bars(driving), .bass = drive_bass, .pad_volume = pad_level,
-     .melody = answer, .melody_volume = lead_level},
+    {.chords = answer_chords,
+     .drums = bars(driving),
+     .bass = drive_bass,
+     .pad_volume = pad_level,
+     .melody = answer,
+     .melody_volume = lead_level},
     // 6: the answer with a fill
-    {.chords = answer_chords, .drums = bars_then(driving, fill), .bass = drive_bass,
-     .pad_volume = pad_level, .melody = answer, .melody_volume = lead_level},
+    {.chords = answer_chords,
+     .drums = bars_then(driving, fill),
+     .bass = drive_bass,
+     .pad_volume = pad_level,
+     .melody = answer,
+     .melody_volume = lead_level},
     // 7: break, no drums, the lead alone over the pad
-    {.chords = break_chords, .drums = bars(silence), .bass = held_bass, .pad_volume = pad_level,
-     .melody = break_line, .melody_volume = 46, .crash = true},
+    {.chords = break_chords,
+     .drums = bars(silence),
+     .bass = held_bass,
+     .pad_volume = pad_level,
+     .melody = break_line,
+     .melody_volume = 46,
+     .crash = true},
     // 8: break, half-time drums come back
-    {.chords = break_chords, .drums = bars_then(half_time, fill), .bass = octave_bass,
-     .arp = arp_up_down, .pad_volume = pad_level, .melody = break_line, .melody_volume = 44},
+    {.chords = break_chords,
+     .drums = bars_then(half_time, fill),
+     .bass = octave_bass,
+     .arp = arp_up_down,
+     .pad_volume = pad_level,
+     .melody = break_line,
+     .melody_volume = 44},
     // 9: variation
-    {.chords = variation_chords, .drums = bars(breakbeat), .bass = syncopated_bass,
-     .pad_volume = pad_level, .melody = variation, .melody_volume = lead_level, .crash = true},
+    {.chords = variation_chords,
+     .drums = bars(breakbeat),
+     .bass = syncopated_bass,
+     .pad_volume = pad_level,
+     .melody = variation,
+     .melody_volume = lead_level,
+     .crash = true},
     // 10: variation, its answer over the arpeggio
-    {.chords = variation_chords, .drums = bars(breakbeat), .bass = syncopated_bass, .arp = arp_up,
-     .pad_volume = pad_level, .melody = variation_answer, .melody_volume = lead_level},
+    {.chords = variation_chords,
+     .drums = bars(breakbeat),
+     .bass = syncopated_bass,
+     .arp = arp_up,
+     .pad_volume = pad_level,
+     .melody = variation_answer,
+     .melody_volume = lead_level},
     // 11: the same with a fill
-    {.chords = variation_chords, .drums = bars_then(breakbeat, fill), .bass = syncopated_bass,
-     .arp = arp_up, .pad_volume = pad_level, .melody = variation_answer,
+    {.chords = variation_chords,
+     .drums = bars_then(breakbeat, fill),
+     .bass = syncopated_bass,
+     .arp = arp_up,
+     .pad_volume = pad_level,
+     .melody = variation_answer,
      .melody_volume = lead_level},
     // 12: bridge, rising chords
-    {.chords = bridge_chords, .drums = bars(four_floor), .bass = drive_bass, .arp = arp_up,
-     .pad_volume = pad_level, .crash = true},
+    {.chords = bridge_chords,
+     .drums = bars(four_floor),
+     .bass = drive_bass,
+     .arp = arp_up,
+     .pad_volume = pad_level,
+     .crash = true},
     // 13: bridge, snares pile up into a roll
-    {.chords = bridge_chords, .drums = {&four_floor, &four_floor, &quarter_snares, &roll},
-     .bass = octave_bass, .arp = arp_up_down, .pad_volume = pad_level},
+    {.chords = bridge_chords,
+     .drums = {&four_floor, &four_floor, &quarter_snares, &roll},
+     .bass = octave_bass,
+     .arp = arp_up_down,
+     .pad_volume = pad_level},
     // 14: the theme an octave up over the arpeggio
-    {.chords = main_chords, .drums = bars(driving), .bass = drive_bass, .arp = arp_up,
-     .pad_volume = pad_level, .melody = theme, .melody_transpose = 12, .melody_volume = 50,
+    {.chords = main_chords,
+     .drums = bars(driving),
+     .bass = drive_bass,
+     .arp = arp_up,
+     .pad_volume = pad_level,
+     .melody = theme,
+     .melody_transpose = 12,
+     .melody_volume = 50,
      .crash = true},
     // 15: the answer over the arpeggio
-    {.chords = answer_chords, .drums = bars(driving), .bass = drive_bass, .arp = arp_up_down,
-     .pad_volume = pad_level, .melody = answer, .melody_volume = lead_level},
+    {.chords = answer_chords,
+     .drums = bars(driving),
+     .bass = drive_bass,
+     .arp = arp_up_down,
+     .pad_volume = pad_level,
+     .melody = answer,
+     .melody_volume = lead_level},
     // 16: groove, drums and bass alone with the arpeggio
     {.chords = main_chords, .drums = bars(breakbeat), .bass = syncopated_bass, .arp = arp_up_down},
     // 17: groove, the pluck riff
-    {.chords = main_chords, .drums = bars_then(breakbeat, fill), .bass = syncopated_bass,
-     .pad_volume = pad_level, .melody = riff, .melody_instrument = pluck, .melody_volume = 50},
+    {.chords = main_chords,
+     .drums = bars_then(breakbeat, fill),
+     .bass = syncopated_bass,
+     .pad_volume = pad_level,
+     .melody = riff,
+     .melody_instrument = pluck,
+     .melody_volume = 50},
     // 18: outro, drums thin out
-    {.chords = main_chords, .drums = {&four_floor, &four_floor, &kick_hats, &kick_hats},
-     .bass = octave_bass, .arp = arp_up, .pad_volume = pad_level, .crash = true},
+    {.chords = main_chords,
+     .drums = {&four_floor, &four_floor, &kick_hats, &kick_hats},
+     .bass = octave_bass,
+     .arp = arp_up,
+     .pad_volume = pad_level,
+     .crash = true},
     // 19: outro, fading into the intro
-    {.chords = main_chords, .drums = {&hats, &hats, &soft_hats, &silence}, .arp = arp_up,
-     .pad_volume = pad_level, .level_to = 0.5f},
+    {.chords = main_chords,
+     .drums = {&hats, &hats, &soft_hats, &silence},
+     .arp = arp_up,
+     .pad_volume = pad_level,
+     .level_to = 0.5f},
 };
 
-constexpr uint8_t orders[] = {0,  1,  2,  3,  4,  5,  4,  6,  7,  8,  9,  10,
-                              9,  11, 12, 13, 14, 15, 4,  6,  16, 17, 18, 19};
+constexpr uint8_t orders[] = {0, 1,  2,  3,  4,  5,  4, 6, 7,  8,  9,  10,
+                              9, 11, 12, 13, 14, 15, 4, 6, 16, 17, 18, 19};
 
 // Left-right placing on the tracker's 0-15 scale: rhythm and bass in the middle,
 // melody and its echo apart, the pad spread wide.

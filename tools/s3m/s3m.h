@@ -13,15 +13,15 @@
 namespace s3m {
 
 constexpr int rows_per_pattern = 64;
-constexpr int max_channels = 16;       // PCM channels a player mixes for an S3M
+constexpr int max_channels = 16;  // PCM channels a player mixes for an S3M
 constexpr int max_samples = 99;
 constexpr int max_patterns = 100;
 constexpr size_t max_sample_frames = 64000;
-constexpr size_t max_name = 25;        // longest name every reader keeps whole
+constexpr size_t max_name = 25;             // longest name every reader keeps whole
 constexpr size_t max_file_bytes = 0xFFFF0;  // 16-bit parapointers reach this far
 
 constexpr uint8_t no_note = 255;
-constexpr uint8_t note_cut = 254;      // "^^": silences the channel
+constexpr uint8_t note_cut = 254;  // "^^": silences the channel
 constexpr uint8_t no_volume = 255;
 constexpr uint8_t order_end = 255;
 
@@ -59,10 +59,10 @@ struct Sample {
 
 struct Module {
     std::string name;
-    uint8_t speed = 6;            // ticks per row
-    uint8_t tempo = 125;          // BPM
-    uint8_t global_volume = 64;   // 0-64
-    uint8_t mix_volume = 48;      // 16-127
+    uint8_t speed = 6;                 // ticks per row
+    uint8_t tempo = 125;               // BPM
+    uint8_t global_volume = 64;        // 0-64
+    uint8_t mix_volume = 48;           // 16-127
     std::vector<uint8_t> channel_pan;  // one per channel, 0 (left) to 15 (right)
     std::vector<uint8_t> orders;       // pattern numbers; order_end is added
     std::vector<Sample> samples;

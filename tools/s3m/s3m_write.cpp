@@ -12,7 +12,7 @@ constexpr size_t header_bytes = 0x60;
 constexpr size_t sample_header_bytes = 80;
 constexpr uint16_t tracker_id = 0x1320;  // players pick ST3.20 behaviour from this
 constexpr uint16_t unsigned_samples = 2;
-constexpr uint8_t stereo = 0x80;         // without it one player mixes quieter and mono
+constexpr uint8_t stereo = 0x80;  // without it one player mixes quieter and mono
 constexpr uint8_t pan_table_present = 0xFC;
 constexpr uint8_t pan_valid = 0x20;
 constexpr uint8_t unused_channel = 0xFF;
@@ -46,27 +46,30 @@ bool check_sample(const Sample& s, std::string* problem) {
         return fail(problem, "sample length out of range: " + s.name);
     if (s.loop_end > s.frames.size() || s.loop_begin > s.loop_end)
         return fail(problem, "sample loop outside the sample: " + s.name);
-    if (s.c2spd == 0 || s.c2spd > 0xFFFF) return fail(problem, "sample rate out of range: " + s.name);
+    if (s.c2spd == 0 || s.c2spd > 0xFFFF)
+        return fail(problem, "sample rate out of range: " + s.name);
     if (s.volume > 64) return fail(problem, "sample volume above 64: " + s.name);
     return true;
 }
 
 bool check_cell(const Cell& c, size_t samples) {
-    bool note_ok = c.note == no_note || c.note == note_cut ||
-                   ((c.note >> 4) <= 7 && (c.note & 15) <= 11);
+    bool note_ok =
+        c.note == no_note || c.note == note_cut || ((c.note >> 4) <= 7 && (c.note & 15) <= 11);
     return note_ok && c.instrument <= samples && (c.volume == no_volume || c.volume <= 64);
 }
 
 bool check(const Module& m, std::string* problem) {
     size_t channels = m.channel_pan.size();
     if (m.name.size() > max_name) return fail(problem, "song name too long");
-    if (channels == 0 || channels > max_channels) return fail(problem, "channel count out of range");
+    if (channels == 0 || channels > max_channels)
+        return fail(problem, "channel count out of range");
     if (std::any_of(m.channel_pan.begin(), m.channel_pan.end(), [](uint8_t p) { return p > 15; }))
         return fail(problem, "channel pan above 15");
     if (m.samples.size() > max_samples) return fail(problem, "too many samples");
     if (m.patterns.empty() || m.patterns.size() > max_patterns)
         return fail(problem, "pattern count out of range");
-    if (m.orders.empty() || m.orders.size() > 255) return fail(problem, "order list length out of range");
+    if (m.orders.empty() || m.orders.size() > 255)
+        return fail(problem, "order list length out of range");
     if (std::any_of(m.orders.begin(), m.orders.end(),
                     [&](uint8_t o) { return o >= m.patterns.size(); }))
         return fail(problem, "order names a missing pattern");
@@ -97,8 +100,8 @@ std::vector<uint8_t> pack(const Pattern& p) {
             bool has_note = c.note != no_note || c.instrument != 0;
             bool has_volume = c.volume != no_volume;
             bool has_command = c.command != 0;
-            data.push_back(static_cast<uint8_t>(ch | (has_note ? 0x20 : 0) |
-                                                (has_volume ? 0x40 : 0) | (has_command ? 0x80 : 0)));
+            data.push_back(static_cast<uint8_t>(
+                ch | (has_note ? 0x20 : 0) | (has_volume ? 0x40 : 0) | (has_command ? 0x80 : 0)));
             if (has_note) data.push_back(c.note), data.push_back(c.instrument);
             if (has_volume) data.push_back(c.volume);
             if (has_command) data.push_back(c.command), data.push_back(c.info);
@@ -137,7 +140,7 @@ void write_header(Bytes& out, const Module& m, size_t orders) {
 void write_sample_header(Bytes& out, const Sample& s, size_t data_offset) {
     size_t para = data_offset >> 4;
     bool loop = s.loop_end > s.loop_begin;
-    out.u8(1);  // PCM
+    out.u8(1);      // PCM
     out.zeros(12);  // DOS file name
     out.u8(static_cast<uint8_t>(para >> 16));
     out.u16(static_cast<uint16_t>(para & 0xFFFF));
@@ -169,8 +172,8 @@ bool s3m_write(const Module& m, std::vector<uint8_t>* bytes, std::string* proble
     for (const Pattern& p : m.patterns) packed.push_back(pack(p));
 
     // Where every parapointed block goes: sample headers, patterns, sample data.
-    size_t headers = align16(header_bytes + orders.size() + 2 * m.samples.size() +
-                             2 * m.patterns.size() + 32);
+    size_t headers =
+        align16(header_bytes + orders.size() + 2 * m.samples.size() + 2 * m.patterns.size() + 32);
     size_t at = headers + sample_header_bytes * m.samples.size();
     std::vector<size_t> pattern_at, data_at;
     for (const auto& p : packed) pattern_at.push_back(at), at = align16(at + 2 + p.size());
@@ -186,7 +189,8 @@ bool s3m_write(const Module& m, std::vector<uint8_t>* bytes, std::string* proble
     for (size_t ch = 0; ch < 32; ++ch)
         out.u8(ch < m.channel_pan.size() ? pan_valid | m.channel_pan[ch] : 0x08);
     out.align16();
-    for (size_t i = 0; i < m.samples.size(); ++i) write_sample_header(out, m.samples[i], data_at[i]);
+    for (size_t i = 0; i < m.samples.size(); ++i)
+        write_sample_header(out, m.samples[i], data_at[i]);
     for (const auto& p : packed) {
         out.u16(static_cast<uint16_t>(p.size() + 2));  // the length counts itself
         for (uint8_t b : p) out.u8(b);

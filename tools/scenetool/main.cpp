@@ -48,16 +48,17 @@ constexpr const char* status_text =
     "usage error.\n";
 
 void print_help() {
-    std::printf("usage: scenetool COMMAND ARGS...\n"
-                "       scenetool --help | --version\n\n"
-                "Commands:\n");
+    std::printf(
+        "usage: scenetool COMMAND ARGS...\n"
+        "       scenetool --help | --version\n\n"
+        "Commands:\n");
     for (const Command& c : commands) {
         char usage[32];
         std::snprintf(usage, sizeof usage, "%s %s", c.name, c.args);
         std::printf("  %-16s %s\n", usage, c.summary);
     }
-    std::printf("\n'scenetool COMMAND --help' tells more about a command.\n\n%s\n%s",
-                formats_text, status_text);
+    std::printf("\n'scenetool COMMAND --help' tells more about a command.\n\n%s\n%s", formats_text,
+                status_text);
 }
 
 void print_command_help(const Command& c) {

@@ -34,8 +34,8 @@ Outcome in_directory_of(const std::string& path, const std::function<Outcome(con
     if (here < 0) return system_outcome();
     if (chdir(dir.c_str()) != 0) {
         // A directory that is not there holds no file: said as the engine says it.
-        Outcome why = errno == ENOENT || errno == ENOTDIR ? engine_outcome(err_nofile)
-                                                          : system_outcome();
+        Outcome why =
+            errno == ENOENT || errno == ENOTDIR ? engine_outcome(err_nofile) : system_outcome();
         close(here);
         return why;
     }
@@ -74,9 +74,8 @@ Outcome save_by_rename(const char* name, Scene* scene) {
 }  // namespace
 
 std::string load_scene(const std::string& path, Scene* scene) {
-    return in_directory_of(path, [scene](const char* name) {
-        return engine_outcome(scene_load(name, scene));
-    });
+    return in_directory_of(
+        path, [scene](const char* name) { return engine_outcome(scene_load(name, scene)); });
 }
 
 std::string save_scene(const std::string& path, Scene* scene) {

@@ -8,22 +8,31 @@ namespace {
 
 void count_world_node(const WorldNode* node, SceneCounts& c) {
     switch (node->type) {
-    case world_object: {
-        const auto* o = static_cast<const Object*>(node->record);
-        if (o->flags & object_dummy) {
-            ++c.dummies;
+        case world_object: {
+            const auto* o = static_cast<const Object*>(node->record);
+            if (o->flags & object_dummy) {
+                ++c.dummies;
+                break;
+            }
+            ++c.meshes;
+            c.faces += o->num_faces;
+            c.vertices += o->num_vertices;
             break;
         }
-        ++c.meshes;
-        c.faces += o->num_faces;
-        c.vertices += o->num_vertices;
-        break;
-    }
-    case world_material: ++c.materials; break;
-    case world_camera: ++c.cameras; break;
-    case world_light: ++c.lights; break;
-    case world_ambient: ++c.ambients; break;
-    default: break;
+        case world_material:
+            ++c.materials;
+            break;
+        case world_camera:
+            ++c.cameras;
+            break;
+        case world_light:
+            ++c.lights;
+            break;
+        case world_ambient:
+            ++c.ambients;
+            break;
+        default:
+            break;
     }
 }
 
@@ -55,10 +64,10 @@ void print_info(std::FILE* out, const char* name, const Scene* scene) {
         int64_t value;
     };
     const Line lines[] = {
-        {"meshes:", c.meshes},       {"dummies:", c.dummies},     {"faces:", c.faces},
-        {"vertices:", c.vertices},   {"materials:", c.materials}, {"cameras:", c.cameras},
-        {"lights:", c.lights},       {"ambient:", c.ambients},    {"keyframer nodes:", c.nodes},
-        {"tracks:", c.tracks},       {"keys:", c.keys},
+        {"meshes:", c.meshes},     {"dummies:", c.dummies},     {"faces:", c.faces},
+        {"vertices:", c.vertices}, {"materials:", c.materials}, {"cameras:", c.cameras},
+        {"lights:", c.lights},     {"ambient:", c.ambients},    {"keyframer nodes:", c.nodes},
+        {"tracks:", c.tracks},     {"keys:", c.keys},
     };
     std::fprintf(out, "%s\n", name);
     for (const Line& line : lines)

@@ -24,8 +24,7 @@ public:
     // under the node `parent` (-1 for none) at `at`, with every face in
     // `material`. Returns the node id.
     int add_object(const std::string& name, const std::string& material, const Shape& local,
-                   int parent, const Placement& at, Vec3 pivot = {},
-                   uint16_t node_flags = 0);
+                   int parent, const Placement& at, Vec3 pivot = {}, uint16_t node_flags = 0);
     // A dummy node (no mesh) named `instance`.
     int add_dummy(const std::string& instance, int parent, const Placement& at);
 

@@ -21,8 +21,8 @@ void add_cells(Shape& shape, int base, int cols, int rows, bool flip) {
         const auto& v = shape.vertices;
         if (degenerate(v[a], v[b], v[c])) return;
         if (flip) std::swap(b, c);
-        shape.faces.push_back({static_cast<uint16_t>(a), static_cast<uint16_t>(b),
-                               static_cast<uint16_t>(c), 7});
+        shape.faces.push_back(
+            {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c), 7});
     };
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < cols; ++i) {
@@ -57,8 +57,8 @@ Shape surface(int cells_s, int cells_t, int repeat_s, int repeat_t, const Surfac
                     float s = static_cast<float>(bs * cs + i) / cells_s;
                     float t = static_cast<float>(bt * ct + j) / cells_t;
                     shape.vertices.push_back(at(s, t));
-                    shape.uv.push_back({inset(static_cast<float>(i) / cs),
-                                        inset(static_cast<float>(j) / ct)});
+                    shape.uv.push_back(
+                        {inset(static_cast<float>(i) / cs), inset(static_cast<float>(j) / ct)});
                 }
             add_cells(shape, base, cs, ct, flip);
         }
@@ -79,8 +79,7 @@ Shape surface_mapped(int cells_s, int cells_t, const SurfaceFn& at, const Mappin
     return shape;
 }
 
-Shape patch(Vec3 origin, Vec3 du, Vec3 dv, int cells_u, int cells_v, int repeat_u,
-            int repeat_v) {
+Shape patch(Vec3 origin, Vec3 du, Vec3 dv, int cells_u, int cells_v, int repeat_u, int repeat_v) {
     return surface(cells_u, cells_v, repeat_u, repeat_v,
                    [=](float s, float t) { return origin + du * s + dv * t; });
 }
@@ -94,12 +93,12 @@ Shape box(Vec3 lo, Vec3 hi, float cell) {
     int nx = cells(size.x), ny = cells(size.y), nz = cells(size.z);
     Shape shape;
     // Each side spanned so that its winding faces outwards (du × dv outwards).
-    shape.append(patch(lo, dy, dx, ny, nx));                        // bottom
-    shape.append(patch(lo + dz, dx, dy, nx, ny));                   // top
-    shape.append(patch(lo, dx, dz, nx, nz));                        // y = lo
-    shape.append(patch(lo + dy + dx, dx * -1, dz, nx, nz));         // y = hi
-    shape.append(patch(lo + dy, dy * -1, dz, ny, nz));              // x = lo
-    shape.append(patch(lo + dx, dy, dz, ny, nz));                   // x = hi
+    shape.append(patch(lo, dy, dx, ny, nx));                 // bottom
+    shape.append(patch(lo + dz, dx, dy, nx, ny));            // top
+    shape.append(patch(lo, dx, dz, nx, nz));                 // y = lo
+    shape.append(patch(lo + dy + dx, dx * -1, dz, nx, nz));  // y = hi
+    shape.append(patch(lo + dy, dy * -1, dz, ny, nz));       // x = lo
+    shape.append(patch(lo + dx, dy, dz, ny, nz));            // x = hi
     return shape;
 }
 
@@ -158,8 +157,7 @@ Shape torus(Vec3 center, Vec3 axis, float major, float minor, int segments, int 
     });
 }
 
-Shape polygon_plate(Vec3 center, Vec3 normal, Vec3 down, float apothem, int sides,
-                    int rings) {
+Shape polygon_plate(Vec3 center, Vec3 normal, Vec3 down, float apothem, int sides, int rings) {
     Vec3 n = normalized(normal), d = normalized(down);
     Vec3 right = cross(d, n);  // so that (right, -down) runs counter-clockwise seen from n
     float edge_angle = 2 * pi / sides;

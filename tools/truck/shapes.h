@@ -58,8 +58,7 @@ Shape torus(Vec3 center, Vec3 axis, float major, float minor, int segments, int 
 
 // A flat regular polygon facing `normal`, mapped across with v growing towards
 // `down` (the texture's top row at the top of the plate).
-Shape polygon_plate(Vec3 center, Vec3 normal, Vec3 down, float apothem, int sides,
-                    int rings);
+Shape polygon_plate(Vec3 center, Vec3 normal, Vec3 down, float apothem, int sides, int rings);
 
 // Two unit vectors that complete `axis` to a right-handed frame.
 void frame_around(Vec3 axis, Vec3* e1, Vec3* e2);

@@ -39,11 +39,11 @@ struct Paint {
 };
 
 constexpr Paint paints[] = {
-    {"Box01", {96, 120, 64}},   {"Box06", {90, 90, 96}},     {"Box0", {230, 220, 150}},
-    {"Conus", {230, 90, 30}},   {"Cylinder", {200, 200, 215}}, {"Oiltank", {210, 210, 225}},
-    {"L-Ext", {140, 140, 150}}, {"Torus", {40, 40, 40}},     {"Wheel", {180, 180, 170}},
-    {"SignHead", {220, 30, 30}}, {"SignBase", {120, 110, 90}}, {"TruckCcokp", {200, 30, 30}},
-    {"Flag", {240, 240, 60}},   {"Smoke", {200, 200, 200}},
+    {"Box01", {96, 120, 64}},    {"Box06", {90, 90, 96}},       {"Box0", {230, 220, 150}},
+    {"Conus", {230, 90, 30}},    {"Cylinder", {200, 200, 215}}, {"Oiltank", {210, 210, 225}},
+    {"L-Ext", {140, 140, 150}},  {"Torus", {40, 40, 40}},       {"Wheel", {180, 180, 170}},
+    {"SignHead", {220, 30, 30}}, {"SignBase", {120, 110, 90}},  {"TruckCcokp", {200, 30, 30}},
+    {"Flag", {240, 240, 60}},    {"Smoke", {200, 200, 200}},
 };
 
 Rgb8 paint_of(const char* name) {
@@ -82,8 +82,8 @@ void fill(Image& image, int frame, P2 a, P2 b, P2 c, Rgb8 color) {
             float w0 = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
             float w1 = (c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x);
             float w2 = (a.x - c.x) * (py - c.y) - (a.y - c.y) * (px - c.x);
-            bool inside = area > 0 ? (w0 >= 0 && w1 >= 0 && w2 >= 0)
-                                   : (w0 <= 0 && w1 <= 0 && w2 <= 0);
+            bool inside =
+                area > 0 ? (w0 >= 0 && w1 >= 0 && w2 >= 0) : (w0 <= 0 && w1 <= 0 && w2 <= 0);
             if (inside) image.set(frame, x, y, color);
         }
 }
@@ -124,7 +124,8 @@ void draw_face(Image& image, int frame, const Camera& camera, const Face& face, 
     auto project = [&](const Corner& c) {
         return P2{c.x * camera.persp_x / c.z + 160, 100 - c.y * camera.persp_y / c.z};
     };
-    for (const auto& t : triangles) fill(image, frame, project(t[0]), project(t[1]), project(t[2]), color);
+    for (const auto& t : triangles)
+        fill(image, frame, project(t[0]), project(t[1]), project(t[2]), color);
 }
 
 struct Listed {
@@ -188,7 +189,8 @@ int main(int argc, char** argv) {
         scene_update();
         draw_frame(image, i, scene, *camera);
     }
-    int ok = stbi_write_png(argv[2], width * frames, height, 3, image.rgb.data(), width * frames * 3);
+    int ok =
+        stbi_write_png(argv[2], width * frames, height, 3, image.rgb.data(), width * frames * 3);
     scene_free(scene);
     std::free(scene);
     return ok ? 0 : 1;

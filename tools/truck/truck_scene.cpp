@@ -89,8 +89,8 @@ void add_lamp(SceneBuilder& b, const char* name, Vec3 at, float turn) {
 }
 
 void add_stop_sign(SceneBuilder& b) {
-    int pole = b.add_object("SignBase01", "GROUND", box({-1.5f, -1.5f, 0}, {1.5f, 1.5f, 44}, 4),
-                            -1, {{268, -52, 0}});
+    int pole = b.add_object("SignBase01", "GROUND", box({-1.5f, -1.5f, 0}, {1.5f, 1.5f, 44}, 4), -1,
+                            {{268, -52, 0}});
     // The plate faces the road the truck comes along (-x), with its top up.
     // Its back is bare metal: the grey corner of the sign's texture.
     Shape head = polygon_plate({-1.6f, 0, 0}, {-1, 0, 0}, {0, 0, -1}, 10, 8, 3);
@@ -114,8 +114,7 @@ Shape flag_shape(float phase) {
 // the truck rather than in front of it.
 void add_flag(SceneBuilder& b) {
     Placement at{{-50, 80, 0}};
-    b.add_object("FlagPole01", "METAL", cylinder({0, 0, 0}, {0, 0, 76}, 1.2f, 8, 8, true), -1,
-                 at);
+    b.add_object("FlagPole01", "METAL", cylinder({0, 0, 0}, {0, 0, 76}, 1.2f, 8, 8, true), -1, at);
     int flag = b.add_object("Flag01", "RED PAINT", flag_shape(0), -1, at);
     b.add_object("FlagWave1", "RED PAINT", flag_shape(0), -1, at, {}, node_hidden);
     b.add_object("FlagWave2", "RED PAINT", flag_shape(pi), -1, at, {}, node_hidden);
@@ -157,11 +156,14 @@ Shape cab_shape() {
     // pulled back to make the windscreen.
     const float x0 = 22, x1 = 52, xs = 45, z0 = 22, zm = 34, z1 = 50, w = 20;
     auto wall = [&](float y, bool flip) {
-        Shape side = surface(8, 7, 1, 1, [=](float s, float t) {
-            float z = z0 + (z1 - z0) * t;
-            float front = z < zm ? x1 : x1 + (xs - x1) * (z - zm) / (z1 - zm);
-            return Vec3{x0 + (front - x0) * s, y, z};
-        }, flip);
+        Shape side = surface(
+            8, 7, 1, 1,
+            [=](float s, float t) {
+                float z = z0 + (z1 - z0) * t;
+                float front = z < zm ? x1 : x1 + (xs - x1) * (z - zm) / (z1 - zm);
+                return Vec3{x0 + (front - x0) * s, y, z};
+            },
+            flip);
         cab.append(side);
     };
     wall(-w, false);
@@ -169,13 +171,13 @@ Shape cab_shape() {
     auto strip = [&](Vec3 a, Vec3 b_, int cells) {
         cab.append(patch(a, b_ - a, {0, 2 * w, 0}, cells, 10));
     };
-    strip({x1, -w, z0}, {x1, -w, zm}, 3);   // front below the windscreen
-    strip({x1, -w, zm}, {xs, -w, z1}, 4);   // windscreen
-    strip({xs, -w, z1}, {x0, -w, z1}, 6);   // roof
-    strip({x0, -w, z1}, {x0, -w, z0}, 7);   // back wall
-    strip({x0, -w, z0}, {x1, -w, z0}, 8);   // floor
-    cab.append(box({24, -14, 7}, {54, 14, 22}, cell));    // engine block
-    cab.append(box({52, -22, 8}, {57, 22, 14}, cell));    // bumper
+    strip({x1, -w, z0}, {x1, -w, zm}, 3);               // front below the windscreen
+    strip({x1, -w, zm}, {xs, -w, z1}, 4);               // windscreen
+    strip({xs, -w, z1}, {x0, -w, z1}, 6);               // roof
+    strip({x0, -w, z1}, {x0, -w, z0}, 7);               // back wall
+    strip({x0, -w, z0}, {x1, -w, z0}, 8);               // floor
+    cab.append(box({24, -14, 7}, {54, 14, 22}, cell));  // engine block
+    cab.append(box({52, -22, 8}, {57, 22, 14}, cell));  // bumper
     return cab;
 }
 
@@ -208,9 +210,9 @@ void add_wheels(SceneBuilder& b, int truck) {
     for (const Wheel& w : wheels) {
         Placement at{{w.x, w.y, tyre_radius}};
         // The tread texture goes round the tyre eight times.
-        int tyre = b.add_object(w.tyre, "TREAD",
-                                torus({0, 0, 0}, {0, 1, 0}, tyre_major, tyre_minor, 32, 10, 8),
-                                truck, at);
+        int tyre =
+            b.add_object(w.tyre, "TREAD",
+                         torus({0, 0, 0}, {0, 1, 0}, tyre_major, tyre_minor, 32, 10, 8), truck, at);
         float side = w.y > 0 ? 1.0f : -1.0f;
         Shape rim = cylinder({0, -2.6f * side, 0}, {0, 2.6f * side, 0}, 5.2f, 20, 1, true);
         rim.append(cylinder({0, 2.6f * side, 0}, {0, 3.6f * side, 0}, 1.6f, 8, 1, true));
@@ -228,14 +230,14 @@ void add_truck(SceneBuilder& b) {
 
     b.add_object("TruckCcokp", "RED PAINT", cab_shape(), truck, {});
     // The tank's pivot is its centre, the middle of the chassis.
-    b.add_object("Oiltank01", "CHROME", cylinder({-36, 0, 0}, {34, 0, 0}, 14, 32, 12, true),
-                 truck, {{-17, 0, 36.5f}}, {-1, 0, 0});
+    b.add_object("Oiltank01", "CHROME", cylinder({-36, 0, 0}, {34, 0, 0}, 14, 32, 12, true), truck,
+                 {{-17, 0, 36.5f}}, {-1, 0, 0});
     b.add_object("Cylinder01", "CHROME", cylinder({-54, 0, 18}, {46, 0, 18}, 4.5f, 12, 20, true),
                  truck, {});
-    b.add_object("L-Ext01", "METAL", cylinder({20, 17, 14}, {20, 17, 62}, 2, 10, 10, true),
-                 truck, {});
-    b.add_object("L-Ext03", "METAL", cylinder({20, -17, 14}, {20, -17, 62}, 2, 10, 10, true),
-                 truck, {});
+    b.add_object("L-Ext01", "METAL", cylinder({20, 17, 14}, {20, 17, 62}, 2, 10, 10, true), truck,
+                 {});
+    b.add_object("L-Ext03", "METAL", cylinder({20, -17, 14}, {20, -17, 62}, 2, 10, 10, true), truck,
+                 {});
     add_wheels(b, truck);
     add_smoke(b, truck);
 }
@@ -244,8 +246,8 @@ void add_truck(SceneBuilder& b) {
 
 // A camera node's position and target tracks, sampled from paths.
 template <typename Path, typename Aim>
-void camera_path(SceneBuilder& b, int camera, uint32_t from, uint32_t to, uint32_t step,
-                 Path path, Aim aim) {
+void camera_path(SceneBuilder& b, int camera, uint32_t from, uint32_t to, uint32_t step, Path path,
+                 Aim aim) {
     Track& eye = b.track(camera, track_position);
     Track& target = b.track(camera + 1, track_position);
     for (uint32_t f = from; f <= to; f += step) {
@@ -295,10 +297,12 @@ void add_cameras(SceneBuilder& b) {
     camera_path(b, c1, 10, last_frame, 4, camera01, camera01_aim);
 
     int c2 = b.add_camera(camera_at("Camera02", camera02, truck_look(0)));
-    camera_path(b, c2, 2, last_frame, 2, [](float) { return camera02; }, truck_look);
+    camera_path(
+        b, c2, 2, last_frame, 2, [](float) { return camera02; }, truck_look);
 
     int c3 = b.add_camera(camera_at("Camera03", camera03, truck_look(0)));
-    camera_path(b, c3, 10, last_frame, 5, [](float) { return camera03; }, truck_look);
+    camera_path(
+        b, c3, 10, last_frame, 5, [](float) { return camera03; }, truck_look);
     Track& fov = b.track(c3, track_fov);
     for (uint32_t f = 20; f <= last_frame; f += 10)
         fov.keys.push_back(scalar_key(f, camera03_fov(static_cast<float>(f))));

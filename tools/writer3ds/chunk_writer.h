@@ -23,7 +23,7 @@ public:
     void s16(int16_t value);
     void u32(uint32_t value);
     void f32(float value);
-    void vec(const Vec3& value);   // three floats x, y, z
+    void vec(const Vec3& value);      // three floats x, y, z
     void str(std::string_view text);  // the bytes and a terminating NUL
 
     // The bytes written so far; every chunk must have been closed.

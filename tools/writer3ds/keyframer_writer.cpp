@@ -52,13 +52,17 @@ namespace {
 // hide keys nothing).
 int value_floats(uint16_t type) {
     switch (type) {
-    case track_rotation: return 4;
-    case track_position:
-    case track_scale:
-    case track_color: return 3;
-    case track_fov:
-    case track_roll: return 1;
-    default: return 0;
+        case track_rotation:
+            return 4;
+        case track_position:
+        case track_scale:
+        case track_color:
+            return 3;
+        case track_fov:
+        case track_roll:
+            return 1;
+        default:
+            return 0;
     }
 }
 

@@ -83,7 +83,12 @@ struct TextureMap {
     float u_scale = 1, v_scale = 1, u_offset = 0, v_offset = 0, angle = 0;
 };
 
-enum Shading : uint16_t { shading_flat = 1, shading_gouraud = 2, shading_phong = 3, shading_metal = 4 };
+enum Shading : uint16_t {
+    shading_flat = 1,
+    shading_gouraud = 2,
+    shading_phong = 3,
+    shading_metal = 4
+};
 
 struct Material {
     std::string name;
@@ -111,8 +116,8 @@ struct MeshMatrix {
 
 struct Mesh {
     std::string name;
-    std::vector<Vec3> vertices;               // world coordinates
-    std::vector<std::array<float, 2>> uv;     // written when not empty
+    std::vector<Vec3> vertices;            // world coordinates
+    std::vector<std::array<float, 2>> uv;  // written when not empty
     MeshMatrix matrix;
     std::vector<Face> faces;
     std::vector<FaceGroup> groups;
@@ -133,7 +138,7 @@ struct Light {
     Vec3 position;
     Rgb color{1, 1, 1};
     bool spot = false;
-    Vec3 target;             // spot lights only
+    Vec3 target;  // spot lights only
     float hotspot = 0, falloff = 0, roll = 0;
 };
 
@@ -168,9 +173,9 @@ struct Key {
     std::string target;            // morph keys: the object morphed to
 };
 
-Key position_key(uint32_t frame, Vec3 position);  // also scale keys
+Key position_key(uint32_t frame, Vec3 position);           // also scale keys
 Key rotation_key(uint32_t frame, float angle, Vec3 axis);  // relative to the previous key
-Key scalar_key(uint32_t frame, float value);     // fov, roll
+Key scalar_key(uint32_t frame, float value);               // fov, roll
 Key color_key(uint32_t frame, Rgb color);
 Key morph_key(uint32_t frame, std::string target);
 Key hide_key(uint32_t frame);
@@ -190,9 +195,9 @@ struct Node {
     std::string name;
     uint16_t flags1 = 0, flags2 = 0;
     int16_t parent = -1;
-    std::string instance;        // instance name chunk when not empty
+    std::string instance;  // instance name chunk when not empty
     std::optional<Vec3> pivot;
-    std::vector<Track> tracks;   // in file order
+    std::vector<Track> tracks;  // in file order
 };
 
 struct Keyframer {
@@ -223,7 +228,7 @@ std::vector<uint8_t> write_file(const File& file);
 
 // The pieces write_file is made of, each one chunk with its sub-chunks.
 void write_material(ChunkWriter& out, const Material& material);
-void write_mesh(ChunkWriter& out, const Mesh& mesh);      // a named object
+void write_mesh(ChunkWriter& out, const Mesh& mesh);  // a named object
 void write_camera(ChunkWriter& out, const Camera& camera);
 void write_light(ChunkWriter& out, const Light& light);
 void write_keyframer(ChunkWriter& out, const Keyframer& keyframer);

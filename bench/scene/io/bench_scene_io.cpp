@@ -7,16 +7,16 @@
 //     writer.
 #include <benchmark/benchmark.h>
 
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <lib3ds/file.h>
+#include <assimp/Importer.hpp>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "scene/scene.h"
@@ -60,7 +60,8 @@ w::File big_scene(int meshes, int faces_each) {
         int node = b.add_object(name, "Surface", sheet(cols, rows, static_cast<float>(i)), root,
                                 {{static_cast<float>(250 * i), 0, 0}});
         for (uint32_t f = 2; f <= 100; f += 2) {
-            b.track(node, w::track_position).keys.push_back(w::position_key(f, {250.0f * i, f * 1.5f, 0}));
+            b.track(node, w::track_position)
+                .keys.push_back(w::position_key(f, {250.0f * i, f * 1.5f, 0}));
             b.track(node, w::track_rotation).keys.push_back(w::rotation_key(f, -0.05f, {0, 0, 1}));
             b.track(node, w::track_scale).keys.push_back(w::position_key(f, {1, 1, 1 + f * 0.01f}));
         }
@@ -80,26 +81,30 @@ struct BenchFile {
 
 std::string place(const std::string& label, const std::vector<uint8_t>& bytes) {
     fs::path p = work_dir() / (label + ".3ds");
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return p.string();
 }
 
 std::vector<BenchFile> bench_files() {
     std::vector<BenchFile> out;
     fs::path corpus = fs::path(KELPO_SHARED_CORPUS) / "3ds";
-    for (const char* name : {"l3dsviewer_CafeGirl2.3ds", "l3dsviewer_Sofa.3DS", "playerom_12k.3ds"}) {
+    for (const char* name :
+         {"l3dsviewer_CafeGirl2.3ds", "l3dsviewer_Sofa.3DS", "playerom_12k.3ds"}) {
         std::error_code ec;
         fs::path real = fs::canonical(corpus / name, ec);
         if (ec) continue;
         fs::path link = work_dir() / (fs::path(name).stem().string() + ".3ds");
         fs::remove(link, ec);
         fs::create_symlink(real, link);
-        out.push_back({fs::path(name).stem().string(), link.string(), static_cast<size_t>(fs::file_size(real))});
+        out.push_back({fs::path(name).stem().string(), link.string(),
+                       static_cast<size_t>(fs::file_size(real))});
     }
     std::vector<uint8_t> mesh = w::write_file(big_scene(1, 50000));
     out.push_back({"written_50k_faces", place("written_50k_faces", mesh), mesh.size()});
     std::vector<uint8_t> big = w::write_file(big_scene(8, 25000));
-    out.push_back({"written_200k_faces_keyframer", place("written_200k_faces_keyframer", big), big.size()});
+    out.push_back(
+        {"written_200k_faces_keyframer", place("written_200k_faces_keyframer", big), big.size()});
     return out;
 }
 
@@ -108,7 +113,8 @@ void load_ours(benchmark::State& state, const BenchFile& file) {
     for (auto _ : state) {
         Scene* scene;
         scene_alloc(&scene);
-        if (int err = scene_load(file.path.c_str(), scene)) state.SkipWithError(scene_error_text(err));
+        if (int err = scene_load(file.path.c_str(), scene))
+            state.SkipWithError(scene_error_text(err));
         benchmark::DoNotOptimize(scene->world);
         scene_free(scene);
         std::free(scene);
@@ -142,9 +148,12 @@ void load_assimp(benchmark::State& state, const BenchFile& file) {
 int main(int argc, char** argv) {
     std::vector<BenchFile> files = bench_files();
     for (const BenchFile& f : files) {
-        benchmark::RegisterBenchmark(("load/ours/" + f.label).c_str(), load_ours, f)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("load/lib3ds/" + f.label).c_str(), load_lib3ds, f)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("load/assimp/" + f.label).c_str(), load_assimp, f)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load/ours/" + f.label).c_str(), load_ours, f)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load/lib3ds/" + f.label).c_str(), load_lib3ds, f)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load/assimp/" + f.label).c_str(), load_assimp, f)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -33,8 +33,8 @@ TEST_F(Dispatch, TheExtensionAfterTheFirstDotChoosesTheFormat) {
         int expected;
     };
     const Case cases[] = {
-        {"upper.3DS", 0}, {"lower.3ds", 0}, {"mixed.3Ds", 0},
-        {"backup.3ds.bak", 5}, {"nodot", 5}, {"other.obj", 5}, {"short.3d", 5},
+        {"upper.3DS", 0}, {"lower.3ds", 0}, {"mixed.3Ds", 0}, {"backup.3ds.bak", 5},
+        {"nodot", 5},     {"other.obj", 5}, {"short.3d", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,9 +120,10 @@ TEST_F(Dispatch, TheCurrentSceneIsPutBack) {
 
 TEST_F(Dispatch, AWorldLoadComputesBoundsAndNormalsWhenAsked) {
     scene_init(opt_normals);
-    ASSERT_EQ(scene_load_world(write_temp("bounds.3ds", writer3ds::write_file(static_scene())).c_str(),
-                               scene_.scene),
-              0);
+    ASSERT_EQ(
+        scene_load_world(write_temp("bounds.3ds", writer3ds::write_file(static_scene())).c_str(),
+                         scene_.scene),
+        0);
     Object* cube = objects(scene_.scene)[0];
     // The cube from (-1, -1, -1) to (1, 1, 1), less the mesh matrix's origin.
     EXPECT_FLOAT_EQ(cube->bbox_min.x, -1.5f);

@@ -37,7 +37,8 @@ protected:
     void TearDown() override { scene_done(); }
 
     int load(const ChunkFn& keyframer, const ChunkFn& editor = world) {
-        std::string path = write_temp("keyframer_" + std::to_string(++count_) + ".3ds", raw_file(editor, keyframer));
+        std::string path = write_temp("keyframer_" + std::to_string(++count_) + ".3ds",
+                                      raw_file(editor, keyframer));
         // A load clears the scene without freeing what it held.
         scene_free_motion(scene_.scene);
         scene_free_world(scene_.scene);
@@ -72,8 +73,8 @@ TEST_F(KeyframerReader, NodesAreNumberedByIdChunksOrInFileOrder) {
                   frames(w, 0, 100);
                   raw_node(w, 0xB002, 7, "Box", -1);
                   raw_node(w, 0xB002, 3, "Lid", 7);
-                  raw_node(w, 0xB003, -1, "Cam", -1);    // no id chunk: the next number, 4
-                  raw_node(w, 0xB004, -1, "Cam", -1);    // 5
+                  raw_node(w, 0xB003, -1, "Cam", -1);  // no id chunk: the next number, 4
+                  raw_node(w, 0xB004, -1, "Cam", -1);  // 5
               }),
               0);
     std::vector<int32_t> ids;
@@ -258,7 +259,9 @@ TEST_F(KeyframerReader, SplineParametersAndTrackFlags) {
                           key_header(c, 0);
                           c.f32(5);
                       });
-                      raw_track(n, 0xB020, 1, 1, [](ChunkWriter& c) { position_keys(c, {{0, {1, 2, 3}}}); });
+                      raw_track(n, 0xB020, 1, 1, [](ChunkWriter& c) {
+                          position_keys(c, {{0, {1, 2, 3}}});
+                      });
                   });
               }),
               0);
@@ -336,18 +339,23 @@ TEST_F(KeyframerReader, MorphKeysNameObjects) {
 // Tracks no node keeps are dropped (and freed): one before any node, one of a
 // kind the node has no slot for, and one replaced by a later track.
 TEST_F(KeyframerReader, TracksNoNodeKeepsAreDropped) {
-    ASSERT_EQ(load([](ChunkWriter& w) {
-                  raw_track(w, 0xB020, 0, 1, [](ChunkWriter& c) { position_keys(c, {{0, {1, 1, 1}}}); });
-                  raw_node(w, 0xB002, 0, "Box", -1, [](ChunkWriter& n) {
-                      raw_track(n, 0xB023, 0, 1, [](ChunkWriter& c) {
-                          key_header(c, 0);
-                          c.f32(45);
-                      });
-                      raw_track(n, 0xB020, 0, 1, [](ChunkWriter& c) { position_keys(c, {{0, {2, 2, 2}}}); });
-                      raw_track(n, 0xB020, 0, 1, [](ChunkWriter& c) { position_keys(c, {{0, {3, 3, 3}}}); });
-                  });
-              }),
-              0);
+    ASSERT_EQ(
+        load([](ChunkWriter& w) {
+            raw_track(w, 0xB020, 0, 1, [](ChunkWriter& c) { position_keys(c, {{0, {1, 1, 1}}}); });
+            raw_node(w, 0xB002, 0, "Box", -1, [](ChunkWriter& n) {
+                raw_track(n, 0xB023, 0, 1, [](ChunkWriter& c) {
+                    key_header(c, 0);
+                    c.f32(45);
+                });
+                raw_track(n, 0xB020, 0, 1, [](ChunkWriter& c) {
+                    position_keys(c, {{0, {2, 2, 2}}});
+                });
+                raw_track(n, 0xB020, 0, 1, [](ChunkWriter& c) {
+                    position_keys(c, {{0, {3, 3, 3}}});
+                });
+            });
+        }),
+        0);
     Track* position = node(0)->tracks[slot_position];
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->keys->val[0], 3);
@@ -371,7 +379,8 @@ const Failing failing[] = {
     {"UnknownNodeName", [](ChunkWriter& w) { raw_node(w, 0xB002, 0, "Nothing", -1); }, 256},
     {"MeshNameInACameraNode", [](ChunkWriter& w) { raw_node(w, 0xB003, 0, "Lid", -1); }, 256},
     {"MaterialNameInALightNode", [](ChunkWriter& w) { raw_node(w, 0xB005, 0, "Box", -1); }, 256},
-    {"DummyNameOutsideAnObjectNode", [](ChunkWriter& w) { raw_node(w, 0xB003, 0, "$$$DUMMY", -1); }, 256},
+    {"DummyNameOutsideAnObjectNode", [](ChunkWriter& w) { raw_node(w, 0xB003, 0, "$$$DUMMY", -1); },
+     256},
     {"UnknownMorphTarget",
      [](ChunkWriter& w) {
          raw_node(w, 0xB002, 0, "Box", -1, [](ChunkWriter& n) {
@@ -382,7 +391,8 @@ const Failing failing[] = {
          });
      },
      256},
-    {"NodeNameLongerThanTheBuffer", [](ChunkWriter& w) { raw_node(w, 0xB002, 0, std::string(64, 'x'), -1); }, 3},
+    {"NodeNameLongerThanTheBuffer",
+     [](ChunkWriter& w) { raw_node(w, 0xB002, 0, std::string(64, 'x'), -1); }, 3},
     {"NodeHeaderOutsideANodeChunk",
      [](ChunkWriter& w) {
          chunk(w, 0xB010, [](ChunkWriter& c) {
@@ -399,11 +409,14 @@ const Failing failing[] = {
          });
      },
      3},
-    {"InstanceNameBeforeAnyNode", [](ChunkWriter& w) { chunk(w, 0xB011, [](ChunkWriter& c) { c.str("X"); }); }, 3},
+    {"InstanceNameBeforeAnyNode",
+     [](ChunkWriter& w) { chunk(w, 0xB011, [](ChunkWriter& c) { c.str("X"); }); }, 3},
     {"KeyCountForgedPastTheChunk",
      [](ChunkWriter& w) {
          raw_node(w, 0xB002, 0, "Box", -1, [](ChunkWriter& n) {
-             raw_track(n, 0xB020, 0, 0xFFFFFFFF, [](ChunkWriter& c) { position_keys(c, {{0, {1, 1, 1}}}); });
+             raw_track(n, 0xB020, 0, 0xFFFFFFFF, [](ChunkWriter& c) {
+                 position_keys(c, {{0, {1, 1, 1}}});
+             });
          });
      },
      3},
@@ -440,7 +453,9 @@ TEST_P(FailingKeyframer, IsReportedAndFreed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FailingKeyframer, testing::ValuesIn(failing),
-                         [](const testing::TestParamInfo<Failing>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Failing>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace scene_io_test

@@ -6,15 +6,15 @@
 // part of the keyframer, so it is compared by what survives that.
 #include <gtest/gtest.h>
 
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <lib3ds/camera.h>
 #include <lib3ds/file.h>
+#include <lib3ds/light.h>
 #include <lib3ds/material.h>
+#include <lib3ds/matrix.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
-#include <lib3ds/camera.h>
-#include <lib3ds/light.h>
-#include <lib3ds/matrix.h>
+#include <assimp/Importer.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -27,15 +27,14 @@
 #include <vector>
 
 #include "tests/scene/io/sample_scenes.h"
-#include "tests/scene/io/scene_sources.h"
 #include "tests/scene/io/scene_files.h"
+#include "tests/scene/io/scene_sources.h"
 #include "tools/truck/truck_scene.h"
 
 namespace scene_io_test {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 // ---- comparisons ----------------------------------------------------------
 
@@ -135,7 +134,8 @@ void expect_rotation(const Track* ours, const Lib3dsQuatTrack& theirs) {
 bool has_unnamed_group(const std::vector<uint8_t>& b) {
     for (size_t i = 0; i + 9 <= b.size(); ++i) {
         if (b[i] != 0x30 || b[i + 1] != 0x41 || b[i + 6] != 0) continue;
-        uint32_t length = b[i + 2] | b[i + 3] << 8 | b[i + 4] << 16 | static_cast<uint32_t>(b[i + 5]) << 24;
+        uint32_t length =
+            b[i + 2] | b[i + 3] << 8 | b[i + 4] << 16 | static_cast<uint32_t>(b[i + 5]) << 24;
         uint32_t n = b[i + 7] | b[i + 8] << 8;
         if (length == 9 + 2 * n) return true;
     }
@@ -180,12 +180,14 @@ protected:
     // one, so those are looked for in the file's bytes).
     int expected_code() const {
         std::ifstream in(path_, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
         if (bytes.size() < 29 || bytes[28] < 2) return err_badver;
         if (has_unnamed_group(bytes)) return err_internal;
         for (Lib3dsMesh* m = file_->meshes; m; m = m->next)
             for (uint32_t i = 0; i < m->faces; ++i)
-                if (m->faceL[i].material[0] && !lib3ds_file_material_by_name(file_.get(), m->faceL[i].material))
+                if (m->faceL[i].material[0] &&
+                    !lib3ds_file_material_by_name(file_.get(), m->faceL[i].material))
                     return err_internal;
         return err_ok;
     }
@@ -223,7 +225,8 @@ float skew(const Lib3dsMatrix& m) {
 
 float mesh_scale(const Lib3dsMesh* mesh) {
     float scale = 1 + magnitude(mesh->matrix[3]);
-    for (uint32_t i = 0; i < mesh->points; ++i) scale = std::max(scale, 1 + magnitude(mesh->pointL[i].pos));
+    for (uint32_t i = 0; i < mesh->points; ++i)
+        scale = std::max(scale, 1 + magnitude(mesh->pointL[i].pos));
     return scale;
 }
 
@@ -319,11 +322,13 @@ void expect_color(const Color& ours, const float* lib3ds, const float* lib3ds_de
                   const aiColor3D& assimp) {
     bool same = near(ours, lib3ds[0], lib3ds[1], lib3ds[2]);
     bool unset = near(ours, 0, 0, 0) &&
-                 std::equal(lib3ds, lib3ds + 3, lib3ds_default, [](float a, float b) { return std::fabs(a - b) < 1e-6f; });
+                 std::equal(lib3ds, lib3ds + 3, lib3ds_default,
+                            [](float a, float b) { return std::fabs(a - b) < 1e-6f; });
     bool first_chunk = near(ours, assimp.r, assimp.g, assimp.b);
     EXPECT_TRUE(same || unset || first_chunk)
         << "ours " << ours.r << " " << ours.g << " " << ours.b << ", lib3ds " << lib3ds[0] << " "
-        << lib3ds[1] << " " << lib3ds[2] << ", assimp " << assimp.r << " " << assimp.g << " " << assimp.b;
+        << lib3ds[1] << " " << lib3ds[2] << ", assimp " << assimp.r << " " << assimp.g << " "
+        << assimp.b;
 }
 
 const aiMaterial* assimp_material(const aiScene* scene, const char* name) {
@@ -359,8 +364,10 @@ void PeerTest::compare_materials() {
         ambient.g -= file_->ambient[1];
         ambient.b -= file_->ambient[2];
         expect_color(o->ambient, m->ambient, fresh->ambient, ambient);
-        expect_color(o->diffuse, m->diffuse, fresh->diffuse, assimp_color(a, AI_MATKEY_COLOR_DIFFUSE));
-        expect_color(o->specular, m->specular, fresh->specular, assimp_color(a, AI_MATKEY_COLOR_SPECULAR));
+        expect_color(o->diffuse, m->diffuse, fresh->diffuse,
+                     assimp_color(a, AI_MATKEY_COLOR_DIFFUSE));
+        expect_color(o->specular, m->specular, fresh->specular,
+                     assimp_color(a, AI_MATKEY_COLOR_SPECULAR));
         EXPECT_FLOAT_EQ(o->shininess, m->shininess);
         EXPECT_FLOAT_EQ(o->shin_strength, m->shin_strength);
         EXPECT_FLOAT_EQ(o->transparency, m->transparency);
@@ -421,24 +428,35 @@ void PeerTest::compare_cameras_and_lights() {
 
 int lib3ds_type(uint32_t ours) {
     switch (ours) {
-    case node_ambient: return LIB3DS_AMBIENT_NODE;
-    case node_object: return LIB3DS_OBJECT_NODE;
-    case node_camera: return LIB3DS_CAMERA_NODE;
-    case node_camera_target: return LIB3DS_TARGET_NODE;
-    case node_light:
-    case node_spotlight: return LIB3DS_LIGHT_NODE;
-    case node_light_target: return LIB3DS_SPOT_NODE;
-    default: return LIB3DS_UNKNOWN_NODE;
+        case node_ambient:
+            return LIB3DS_AMBIENT_NODE;
+        case node_object:
+            return LIB3DS_OBJECT_NODE;
+        case node_camera:
+            return LIB3DS_CAMERA_NODE;
+        case node_camera_target:
+            return LIB3DS_TARGET_NODE;
+        case node_light:
+        case node_spotlight:
+            return LIB3DS_LIGHT_NODE;
+        case node_light_target:
+            return LIB3DS_SPOT_NODE;
+        default:
+            return LIB3DS_UNKNOWN_NODE;
     }
 }
 
 const char* name_of(const TrackNode* node) {
     switch (node->type) {
-    case node_object: return static_cast<Object*>(node->record)->name;
-    case node_camera:
-    case node_camera_target: return static_cast<Camera*>(node->record)->name;
-    case node_ambient: return static_cast<Ambient*>(node->record)->name;
-    default: return static_cast<Light*>(node->record)->name;
+        case node_object:
+            return static_cast<Object*>(node->record)->name;
+        case node_camera:
+        case node_camera_target:
+            return static_cast<Camera*>(node->record)->name;
+        case node_ambient:
+            return static_cast<Ambient*>(node->record)->name;
+        default:
+            return static_cast<Light*>(node->record)->name;
     }
 }
 
@@ -446,51 +464,58 @@ void PeerTest::compare_node(const TrackNode* ours, Lib3dsNode* theirs) {
     EXPECT_EQ(lib3ds_type(ours->type), theirs->type);
     Track* const* t = ours->tracks;
     switch (theirs->type) {
-    case LIB3DS_OBJECT_NODE: {
-        const Lib3dsObjectData& object = theirs->data.object;
-        auto* o = static_cast<Object*>(ours->record);
-        expect_file_vector(o->pivot, object.pivot, 1e-5f * (1 + magnitude(object.pivot)));
-        EXPECT_EQ((o->flags & object_display_hidden) != 0, (theirs->flags1 & LIB3DS_HIDDEN) != 0);
-        expect_lin3(t[slot_position], object.pos_track, true);
-        expect_lin3(t[slot_object_scale], object.scl_track, true);
-        expect_rotation(t[slot_object_rotation], object.rot_track);
-        std::vector<Key*> hide = keys(t[slot_object_hide]);
-        size_t n = 0;
-        for (Lib3dsBoolKey* key = object.hide_track.keyL; key; key = key->next, ++n) {
-            if (n < hide.size()) {
-                EXPECT_EQ(hide[n]->frame, static_cast<float>(key->tcb.frame));
-                EXPECT_EQ(key_get_int(hide[n]), n % 2 == 0 ? 1 : 0);
+        case LIB3DS_OBJECT_NODE: {
+            const Lib3dsObjectData& object = theirs->data.object;
+            auto* o = static_cast<Object*>(ours->record);
+            expect_file_vector(o->pivot, object.pivot, 1e-5f * (1 + magnitude(object.pivot)));
+            EXPECT_EQ((o->flags & object_display_hidden) != 0,
+                      (theirs->flags1 & LIB3DS_HIDDEN) != 0);
+            expect_lin3(t[slot_position], object.pos_track, true);
+            expect_lin3(t[slot_object_scale], object.scl_track, true);
+            expect_rotation(t[slot_object_rotation], object.rot_track);
+            std::vector<Key*> hide = keys(t[slot_object_hide]);
+            size_t n = 0;
+            for (Lib3dsBoolKey* key = object.hide_track.keyL; key; key = key->next, ++n) {
+                if (n < hide.size()) {
+                    EXPECT_EQ(hide[n]->frame, static_cast<float>(key->tcb.frame));
+                    EXPECT_EQ(key_get_int(hide[n]), n % 2 == 0 ? 1 : 0);
+                }
             }
+            EXPECT_EQ(hide.size(), n);
+            std::vector<Key*> morph = keys(t[slot_object_morph]);
+            n = 0;
+            for (Lib3dsMorphKey* key = object.morph_track.keyL; key; key = key->next, ++n) {
+                if (n >= morph.size()) break;
+                WorldNode* target;
+                scene_find_by_id(key_get_int(morph[n]), &target);
+                ASSERT_NE(target, nullptr);
+                EXPECT_STREQ(static_cast<Object*>(target->record)->name, key->name);
+            }
+            EXPECT_EQ(morph.size(), n);
+            break;
         }
-        EXPECT_EQ(hide.size(), n);
-        std::vector<Key*> morph = keys(t[slot_object_morph]);
-        n = 0;
-        for (Lib3dsMorphKey* key = object.morph_track.keyL; key; key = key->next, ++n) {
-            if (n >= morph.size()) break;
-            WorldNode* target;
-            scene_find_by_id(key_get_int(morph[n]), &target);
-            ASSERT_NE(target, nullptr);
-            EXPECT_STREQ(static_cast<Object*>(target->record)->name, key->name);
-        }
-        EXPECT_EQ(morph.size(), n);
-        break;
-    }
-    case LIB3DS_CAMERA_NODE:
-        expect_lin3(t[slot_position], theirs->data.camera.pos_track, true);
-        expect_lin1(t[slot_camera_fov], theirs->data.camera.fov_track);
-        expect_lin1(t[slot_camera_roll], theirs->data.camera.roll_track);
-        break;
-    case LIB3DS_TARGET_NODE: expect_lin3(t[slot_position], theirs->data.target.pos_track, true); break;
-    case LIB3DS_LIGHT_NODE:
-        expect_lin3(t[slot_position], theirs->data.light.pos_track, true);
-        expect_lin3(t[slot_light_color], theirs->data.light.col_track, false);
-        if (ours->type == node_spotlight) expect_lin1(t[slot_spot_roll], theirs->data.light.roll_track);
-        break;
-    case LIB3DS_SPOT_NODE: expect_lin3(t[slot_position], theirs->data.spot.pos_track, true); break;
-    case LIB3DS_AMBIENT_NODE:
-        expect_lin3(t[slot_ambient_color], theirs->data.ambient.col_track, false);
-        break;
-    default: break;
+        case LIB3DS_CAMERA_NODE:
+            expect_lin3(t[slot_position], theirs->data.camera.pos_track, true);
+            expect_lin1(t[slot_camera_fov], theirs->data.camera.fov_track);
+            expect_lin1(t[slot_camera_roll], theirs->data.camera.roll_track);
+            break;
+        case LIB3DS_TARGET_NODE:
+            expect_lin3(t[slot_position], theirs->data.target.pos_track, true);
+            break;
+        case LIB3DS_LIGHT_NODE:
+            expect_lin3(t[slot_position], theirs->data.light.pos_track, true);
+            expect_lin3(t[slot_light_color], theirs->data.light.col_track, false);
+            if (ours->type == node_spotlight)
+                expect_lin1(t[slot_spot_roll], theirs->data.light.roll_track);
+            break;
+        case LIB3DS_SPOT_NODE:
+            expect_lin3(t[slot_position], theirs->data.spot.pos_track, true);
+            break;
+        case LIB3DS_AMBIENT_NODE:
+            expect_lin3(t[slot_ambient_color], theirs->data.ambient.col_track, false);
+            break;
+        default:
+            break;
     }
 }
 
@@ -554,8 +579,10 @@ void expect_same_corners(const Object* o, const aiScene* scene, const aiNode* no
                          const std::function<Corner(const Vertex&)>& at) {
     std::vector<Corner> ours;
     for (int i = 0; i < o->num_faces; ++i)
-        for (const Vertex* v : {o->faces[i].pa, o->faces[i].pb, o->faces[i].pc}) ours.push_back(at(*v));
-    std::sort(ours.begin(), ours.end(), [](const Corner& a, const Corner& b) { return a.p[0] < b.p[0]; });
+        for (const Vertex* v : {o->faces[i].pa, o->faces[i].pb, o->faces[i].pc})
+            ours.push_back(at(*v));
+    std::sort(ours.begin(), ours.end(),
+              [](const Corner& a, const Corner& b) { return a.p[0] < b.p[0]; });
     unsigned faces = 0;
     for (unsigned m = 0; m < node->mNumMeshes; ++m) {
         const aiMesh* mesh = scene->mMeshes[node->mMeshes[m]];
@@ -604,7 +631,8 @@ void PeerTest::compare_assimp_meshes() {
             expect_same_corners(named[i], assimp_, it->second, tol, [&](const Vertex& v) {
                 float l[3] = {v.pos.x, v.pos.z, v.pos.y};
                 Corner c{{}, {v.u, v.v}};
-                for (int k = 0; k < 3; ++k) c.p[k] = m[3][k] + m[0][k] * l[0] + m[1][k] * l[1] + m[2][k] * l[2];
+                for (int k = 0; k < 3; ++k)
+                    c.p[k] = m[3][k] + m[0][k] * l[0] + m[1][k] * l[1] + m[2][k] * l[2];
                 return c;
             });
             continue;
@@ -640,7 +668,8 @@ void PeerTest::compare_assimp_animation() {
         const aiNodeAnim* ch = anim->mChannels[c];
         const TrackNode* node = nullptr;
         for (TrackNode* n = full_->keyframer; n && !node; n = n->next)
-            if (n->type == node_object && name_of(n) && ch->mNodeName == aiString(name_of(n))) node = n;
+            if (n->type == node_object && name_of(n) && ch->mNodeName == aiString(name_of(n)))
+                node = n;
         if (!node) continue;
         SCOPED_TRACE(ch->mNodeName.C_Str());
         std::vector<Key*> pos = as_sorted(node->tracks[slot_position]);

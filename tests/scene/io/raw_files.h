@@ -50,7 +50,8 @@ inline void chunk(ChunkWriter& w, uint16_t id, const ChunkFn& body = {}) {
 struct RawFace {
     uint16_t a, b, c, flags;
 };
-inline void raw_mesh(ChunkWriter& w, const std::string& name, const std::vector<writer3ds::Vec3>& vertices,
+inline void raw_mesh(ChunkWriter& w, const std::string& name,
+                     const std::vector<writer3ds::Vec3>& vertices,
                      const std::vector<RawFace>& faces, const ChunkFn& more = {},
                      const ChunkFn& in_faces = {}) {
     w.begin(0x4000);
@@ -82,7 +83,8 @@ inline void raw_material(ChunkWriter& w, const std::string& name, const ChunkFn&
     w.end();
 }
 
-inline void face_group(ChunkWriter& w, const std::string& material, const std::vector<uint16_t>& faces) {
+inline void face_group(ChunkWriter& w, const std::string& material,
+                       const std::vector<uint16_t>& faces) {
     chunk(w, 0x4130, [&](ChunkWriter& c) {
         c.str(material);
         c.u16(static_cast<uint16_t>(faces.size()));
@@ -106,7 +108,8 @@ inline void raw_node(ChunkWriter& w, uint16_t type, int id, const std::string& n
 
 // A track chunk: its flags, the unused bytes, the key count as given and the
 // keys as `keys` writes them.
-inline void raw_track(ChunkWriter& w, uint16_t type, uint16_t flags, uint32_t count, const ChunkFn& keys) {
+inline void raw_track(ChunkWriter& w, uint16_t type, uint16_t flags, uint32_t count,
+                      const ChunkFn& keys) {
     chunk(w, type, [&](ChunkWriter& c) {
         c.u16(flags);
         for (int i = 0; i < 8; ++i) c.u8(0);

@@ -42,11 +42,14 @@ File feature_scene() {
     b.add_material(glass());
 
     int pivot = b.add_dummy("Pivot", -1, {{10, -5, 2}, truck::normalized({1, 1, 1}), 0.6f, 2});
-    b.track(pivot, track_rotation).keys.push_back(rotation_key(50, -1.2f, truck::normalized({1, 1, 1})));
-    b.track(pivot, track_rotation).keys.push_back(rotation_key(100, -0.5f, truck::normalized({1, 1, 1})));
+    b.track(pivot, track_rotation)
+        .keys.push_back(rotation_key(50, -1.2f, truck::normalized({1, 1, 1})));
+    b.track(pivot, track_rotation)
+        .keys.push_back(rotation_key(100, -0.5f, truck::normalized({1, 1, 1})));
 
     truck::Shape cube = truck::box({-1, -1, -1}, {1, 1, 1}, 2);
-    int box = b.add_object("Cube", "Brick", cube, pivot, {{3, 0, 1}, {0, 0, 1}, 0.4f, 1}, {0.5f, 0.25f, -0.5f});
+    int box = b.add_object("Cube", "Brick", cube, pivot, {{3, 0, 1}, {0, 0, 1}, 0.4f, 1},
+                           {0.5f, 0.25f, -0.5f});
     Track& scale = b.track(box, track_scale);
     scale.keys.push_back(position_key(60, {1, 2, 0.5f}));
     Track& pos = b.track(box, track_position);

@@ -1,12 +1,12 @@
 // tests/scene/io/scene_files.h: scene files on disk for the tests, and scenes
 // loaded from them that free themselves.
 #pragma once
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "scene/scene.h"
@@ -35,7 +35,8 @@ inline const std::filesystem::path& temp_dir() {
 inline std::string write_temp(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::filesystem::path path = temp_dir() / name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return path.string();
 }
 

@@ -84,8 +84,8 @@ inline VrnBytes object_body(const std::string& name, int32_t id, int32_t flags,
                             const std::vector<std::vector<float>>& vertices,
                             const std::vector<std::vector<int32_t>>& faces) {
     VrnBytes b;
-    b.name(name).ints({id, -1, static_cast<int32_t>(vertices.size()),
-                       static_cast<int32_t>(faces.size()), flags});
+    b.name(name).ints(
+        {id, -1, static_cast<int32_t>(vertices.size()), static_cast<int32_t>(faces.size()), flags});
     b.floats({0, 0, 0});
     for (const auto& v : vertices)
         for (float f : v) b.f32(f);

@@ -59,7 +59,8 @@ TEST_P(VrnCorpusTest, LoadsWithItsExpectedResult) {
     const std::filesystem::path path = std::filesystem::path(KELPO_VRN_CORPUS) / file.name;
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
     scene_init(0);
     OwnedScene loaded;
     EXPECT_EQ(scene_load(write_temp("corpus.vrn", bytes).c_str(), loaded.scene), file.code)

@@ -13,15 +13,14 @@
 #include <vector>
 
 #include "tests/scene/io/sample_scenes.h"
-#include "tests/scene/io/scene_sources.h"
 #include "tests/scene/io/scene_files.h"
+#include "tests/scene/io/scene_sources.h"
 #include "tools/truck/truck_scene.h"
 
 namespace scene_io_test {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 // The engine takes the extension from the first "." of the name, and real files
 // have dots in their names and paths: they are read through a link of a plain

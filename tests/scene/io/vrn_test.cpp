@@ -147,9 +147,12 @@ protected:
         VrnBytes f;
         f.header(3);
         f.chunk(0x300, VrnBytes().name("Cam").ints({0, 1, 2}).floats({1, 2, 3, 4, 5, 6, 60, 5}));
-        f.chunk(0x301, VrnBytes().name("Omni").ints({1, -1, -1, 1}).floats({7, 8, 9, 0.1f, 0.2f, 0.3f}));
-        f.chunk(0x301, VrnBytes().name("Spot").ints({2, 3, 4, 2}).floats(
-                           {1, 1, 1, 2, 2, 2, 10, 20, 30, 0.4f, 0.5f, 0.6f}));
+        f.chunk(0x301,
+                VrnBytes().name("Omni").ints({1, -1, -1, 1}).floats({7, 8, 9, 0.1f, 0.2f, 0.3f}));
+        f.chunk(0x301, VrnBytes()
+                           .name("Spot")
+                           .ints({2, 3, 4, 2})
+                           .floats({1, 1, 1, 2, 2, 2, 10, 20, 30, 0.4f, 0.5f, 0.6f}));
         // Written without the hidden and morph bits.
         f.chunk(0x302, VrnBytes()
                            .name("Tri")
@@ -163,15 +166,22 @@ protected:
                            .ints({5, shading_gouraud, material_twosided})
                            .floats({0.1f, 0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.3f, 0.3f, 0.3f})
                            .floats({0.5f, 0.25f, 0.125f, 1, 2, 3})
-                           .name("T.GIF").i32(map_mirror).floats({2, 3, 0.5f, 0.25f, 45})
-                           .name("").i32(0).floats({0, 0, 0, 0, 0})
-                           .name("").i32(0).floats({0, 0, 0, 0, 0}));
+                           .name("T.GIF")
+                           .i32(map_mirror)
+                           .floats({2, 3, 0.5f, 0.25f, 45})
+                           .name("")
+                           .i32(0)
+                           .floats({0, 0, 0, 0, 0})
+                           .name("")
+                           .i32(0)
+                           .floats({0, 0, 0, 0, 0}));
         f.chunk(0x304, VrnBytes().name("$AMBIENT$").i32(1025).floats({0.7f, 0.8f, 0.9f}));
         f.chunk(0x200, VrnBytes().floats({0, 100}));
         // Keys: frame, value, then tension, bias, continuity, ease to, ease from.
         f.chunk(0x400, VrnBytes()
                            .ints({0, -1, 0})
-                           .ints({1, 0}).floats({0, 1, 2, 3, 0.5f, 0, 0, 0, 0})
+                           .ints({1, 0})
+                           .floats({0, 1, 2, 3, 0.5f, 0, 0, 0, 0})
                            .i32(0)
                            .i32(0));
         f.chunk(0x405, VrnBytes().ints({1, -1, 1024}).ints({0, 0, 0, 0, 0}));
@@ -181,11 +191,19 @@ protected:
                            .floats({0, 1, 2, 3, 0.1f, 0.3f, 0.2f, 0.4f, 0.5f})
                            .floats({50, 4, 5, 6, 0, 0, 0, 0, 0})
                            .i32(0)
-                           .ints({1, 0}).floats({0, 1.5f, 0, 1, 0, 0, 0, 0, 0, 0})
-                           .ints({1, 0}).f32(10).i32(3)
-                           .ints({2, track_loop}).f32(20).i32(1).f32(30).i32(0));
-        f.chunk(0x406, VrnBytes().ints({3, -1, -1}).ints({1, 0}).floats(
-                           {0, 0.7f, 0.8f, 0.9f, 0, 0, 0, 0, 0}));
+                           .ints({1, 0})
+                           .floats({0, 1.5f, 0, 1, 0, 0, 0, 0, 0, 0})
+                           .ints({1, 0})
+                           .f32(10)
+                           .i32(3)
+                           .ints({2, track_loop})
+                           .f32(20)
+                           .i32(1)
+                           .f32(30)
+                           .i32(0));
+        f.chunk(
+            0x406,
+            VrnBytes().ints({3, -1, -1}).ints({1, 0}).floats({0, 0.7f, 0.8f, 0.9f, 0, 0, 0, 0, 0}));
         return f.bytes();
     }
 
@@ -423,7 +441,8 @@ TEST_F(VrnTest, SaverRefusesNamesTheLoadersCannotRead) {
     scene_add_world(world_camera, new_camera(std::string(63, 'a').c_str(), 0, {}, {0, 0, 1}));
     OwnedScene loaded;
     EXPECT_EQ(scene_load(save("long63.vrn").c_str(), loaded.scene), 0);
-    EXPECT_STREQ(records<Camera>(loaded.scene, world_camera)[0]->name, std::string(63, 'a').c_str());
+    EXPECT_STREQ(records<Camera>(loaded.scene, world_camera)[0]->name,
+                 std::string(63, 'a').c_str());
 
     scene_add_world(world_camera, new_camera(std::string(64, 'b').c_str(), 1, {}, {0, 0, 1}));
     std::string path = (temp_dir() / "long64.vrn").string();

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "scene/world_records.h"
 #include "tests/scene/io/raw_files.h"
 #include "tests/scene/io/scene_files.h"
-#include "scene/world_records.h"
 
 namespace scene_io_test {
 namespace {
@@ -54,12 +54,15 @@ TEST_F(WorldReader, VersionByteAndShortFiles) {
 // A file cut inside a trailing chunk that the world reader does not know
 // still loads: the walk passes the end of the file and stops there.
 TEST_F(WorldReader, FileCutInsideTrailingUnlistedChunk) {
-    std::vector<uint8_t> bytes = raw_file([](ChunkWriter& w) { raw_mesh(w, "Tri", triangle, {{0, 1, 2, 0}}); },
-                                          [](ChunkWriter& w) {
-                                              chunk(w, 0xB00A, [](ChunkWriter& c) {
-                                                  for (int i = 0; i < 40; ++i) c.u8(0);
-                                              });
-                                          });
+    std::vector<uint8_t> bytes = raw_file(
+        [](ChunkWriter& w) {
+            raw_mesh(w, "Tri", triangle, {{0, 1, 2, 0}});
+        },
+        [](ChunkWriter& w) {
+            chunk(w, 0xB00A, [](ChunkWriter& c) {
+                for (int i = 0; i < 40; ++i) c.u8(0);
+            });
+        });
     bytes.resize(bytes.size() - 20);
     ASSERT_EQ(load(bytes), 0);
     EXPECT_NE(find<Object>("Tri"), nullptr);
@@ -85,7 +88,8 @@ TEST_F(WorldReader, VerticesGetTheEngineAxesAndTheMeshFrame) {
         ASSERT_EQ(load(raw_file([&](ChunkWriter& w) {
                       raw_mesh(w, c.name, {c.vertex}, {}, [&](ChunkWriter& m) {
                           chunk(m, 0x4160, [&](ChunkWriter& d) {
-                              for (const Vec3& v : {c.x_axis, c.y_axis, c.z_axis, c.origin}) d.vec(v);
+                              for (const Vec3& v : {c.x_axis, c.y_axis, c.z_axis, c.origin})
+                                  d.vec(v);
                           });
                       });
                   })),
@@ -103,7 +107,9 @@ TEST_F(WorldReader, FacesKeepOnlyTheWrapFlagsAndTheirGroupsMaterial) {
                   raw_material(w, "Paint");
                   raw_mesh(w, "Quad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
                            {{0, 1, 2, 0xFFFF}, {0, 2, 3, 0x7}, {1, 2, 3, 0x8}, {3, 2, 1, 0x10}}, {},
-                           [](ChunkWriter& f) { face_group(f, "Paint", {1, 3}); });
+                           [](ChunkWriter& f) {
+                               face_group(f, "Paint", {1, 3});
+                           });
               })),
               0);
     Object* o = find<Object>("Quad");
@@ -137,7 +143,8 @@ TEST_F(WorldReader, IdsInFileOrderAndGroupsBindMaterials) {
               })),
               0);
     std::vector<int32_t> ids;
-    for (WorldNode* n = scene_.scene->world; n; n = n->next) ids.push_back(world_record_header(n).id);
+    for (WorldNode* n = scene_.scene->world; n; n = n->next)
+        ids.push_back(world_record_header(n).id);
     EXPECT_EQ(ids, (std::vector<int32_t>{0, 1, 2, 3}));
     Object* tri = find<Object>("Tri");
     auto* steel = static_cast<Material*>(scene_.scene->world->next->record);
@@ -170,9 +177,11 @@ TEST_F(WorldReader, CamerasTakeTheirFieldOfViewFromTheLens) {
         float lens, fov;
     };
     // The standard lenses by table, any other as 2400 / lens.
-    const Case cases[] = {{15, 115}, {20, 94.28571f}, {28, 76.36364f}, {50, 46}, {200, 12}, {48, 50}, {100, 24}};
+    const Case cases[] = {{15, 115}, {20, 94.28571f}, {28, 76.36364f}, {50, 46},
+                          {200, 12}, {48, 50},        {100, 24}};
     ASSERT_EQ(load(raw_file([&](ChunkWriter& w) {
-                  for (const Case& c : cases) camera_chunk(w, ("Lens" + std::to_string(int(c.lens))).c_str(), c.lens);
+                  for (const Case& c : cases)
+                      camera_chunk(w, ("Lens" + std::to_string(int(c.lens))).c_str(), c.lens);
               })),
               0);
     for (const Case& c : cases) {
@@ -227,7 +236,8 @@ TEST_F(WorldReader, OmniAndSpotLights) {
 }
 
 void percent(ChunkWriter& w, uint16_t parent, uint16_t value) {
-    chunk(w, parent, [&](ChunkWriter& p) { chunk(p, 0x0030, [&](ChunkWriter& c) { c.u16(value); }); });
+    chunk(w, parent,
+          [&](ChunkWriter& p) { chunk(p, 0x0030, [&](ChunkWriter& c) { c.u16(value); }); });
 }
 
 void map(ChunkWriter& w, uint16_t parent, const char* file, float base) {
@@ -269,7 +279,8 @@ TEST_F(WorldReader, MaterialsReadEveryField) {
                           });
                       });
                       const uint16_t percents[] = {0xA040, 0xA041, 0xA050, 0xA052, 0xA053, 0xA084};
-                      for (int i = 0; i < 6; ++i) percent(m, percents[i], static_cast<uint16_t>(10 * (i + 1)));
+                      for (int i = 0; i < 6; ++i)
+                          percent(m, percents[i], static_cast<uint16_t>(10 * (i + 1)));
                       chunk(m, 0xA100, [](ChunkWriter& c) { c.u16(4); });
                       for (uint16_t flag : {0xA081, 0xA08C, 0xA085, 0xA083}) chunk(m, flag);
                       map(m, 0xA200, "TEX.GIF", 1);
@@ -287,7 +298,8 @@ TEST_F(WorldReader, MaterialsReadEveryField) {
     EXPECT_FLOAT_EQ(m->ambient.b, 0);
     EXPECT_FLOAT_EQ(m->diffuse.g, 0.2f);
     EXPECT_FLOAT_EQ(m->specular.r, 0.4f);
-    const float* values[] = {&m->shininess, &m->shin_strength, &m->transparency, &m->trans_falloff, &m->refblur, &m->self_illum};
+    const float* values[] = {&m->shininess,     &m->shin_strength, &m->transparency,
+                             &m->trans_falloff, &m->refblur,       &m->self_illum};
     for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(*values[i], 0.1f * (i + 1)) << i;
     EXPECT_EQ(m->shading, 4);
     EXPECT_EQ(m->flags, 15);
@@ -296,7 +308,9 @@ TEST_F(WorldReader, MaterialsReadEveryField) {
         const char* file;
         float base;
     };
-    for (const Expected& e : {Expected{&m->texture, "TEX.GIF", 1}, {&m->bump, "BUMP.GIF", 10}, {&m->reflection, "REFL.GIF", 20}}) {
+    for (const Expected& e : {Expected{&m->texture, "TEX.GIF", 1},
+                              {&m->bump, "BUMP.GIF", 10},
+                              {&m->reflection, "REFL.GIF", 20}}) {
         ASSERT_NE(e.map->filename, nullptr);
         EXPECT_STREQ(e.map->filename, e.file);
         EXPECT_EQ(e.map->flags, 0x0A);
@@ -336,10 +350,15 @@ void named_light(ChunkWriter& w, const ChunkFn& inside) {
 const std::string long_name(64, 'n');
 
 const Malformed malformed[] = {
-    {"NameOf63BytesIsFine", [](ChunkWriter& w) { raw_mesh(w, std::string(63, 'n'), triangle, {}); }, 0},
+    {"NameOf63BytesIsFine", [](ChunkWriter& w) { raw_mesh(w, std::string(63, 'n'), triangle, {}); },
+     0},
     {"NameLongerThanTheBuffer", [](ChunkWriter& w) { raw_mesh(w, long_name, triangle, {}); }, 3},
     {"MaterialNameLongerThanTheBuffer", [](ChunkWriter& w) { raw_material(w, long_name); }, 3},
-    {"FaceIndexPastTheVertices", [](ChunkWriter& w) { raw_mesh(w, "T", triangle, {{0, 1, 3, 0}}); }, 3},
+    {"FaceIndexPastTheVertices",
+     [](ChunkWriter& w) {
+         raw_mesh(w, "T", triangle, {{0, 1, 3, 0}});
+     },
+     3},
     {"MappingForMoreVerticesThanThereAre",
      [](ChunkWriter& w) {
          raw_mesh(w, "T", triangle, {}, [](ChunkWriter& m) {
@@ -353,7 +372,8 @@ const Malformed malformed[] = {
     {"GroupFaceIndexPastTheFaces",
      [](ChunkWriter& w) {
          raw_material(w, "M");
-         raw_mesh(w, "T", triangle, {{0, 1, 2, 0}}, {}, [](ChunkWriter& f) { face_group(f, "M", {1}); });
+         raw_mesh(w, "T", triangle, {{0, 1, 2, 0}}, {},
+                  [](ChunkWriter& f) { face_group(f, "M", {1}); });
      },
      3},
     {"FaceListBeforeVertexList",
@@ -408,7 +428,8 @@ const Malformed malformed[] = {
          });
      },
      3},
-    {"MaterialNameOutsideAMaterial", [](ChunkWriter& w) { chunk(w, 0xA000, [](ChunkWriter& c) { c.str("M"); }); }, 3},
+    {"MaterialNameOutsideAMaterial",
+     [](ChunkWriter& w) { chunk(w, 0xA000, [](ChunkWriter& c) { c.str("M"); }); }, 3},
     {"MaterialColourInsideALight",
      [](ChunkWriter& w) {
          named_light(w, [](ChunkWriter& l) {
@@ -420,7 +441,8 @@ const Malformed malformed[] = {
          });
      },
      3},
-    {"ShortLightData", [](ChunkWriter& w) { chunk(w, 0x4600, [](ChunkWriter& c) { c.f32(1); }); }, 3},
+    {"ShortLightData", [](ChunkWriter& w) { chunk(w, 0x4600, [](ChunkWriter& c) { c.f32(1); }); },
+     3},
     {"VertexCountForgedPastTheChunk",
      [](ChunkWriter& w) {
          w.begin(0x4000);
@@ -459,7 +481,9 @@ TEST_P(MalformedWorld, IsReportedAndFreed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MalformedWorld, testing::ValuesIn(malformed),
-                         [](const testing::TestParamInfo<Malformed>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Malformed>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace scene_io_test
