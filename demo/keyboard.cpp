@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "demo/display.h"
 #include "demo/music.h"
+#include "display/display.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
 

@@ -8,6 +8,7 @@
 #include "demo/effects.h"
 #include "demo/keyboard.h"
 #include "demo/music.h"
+#include "demo/scene_pass.h"
 #include "gif/gif.h"
 #include "platform/system.h"
 #include "render/render.h"

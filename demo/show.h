@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "demo/display.h"
+#include "display/display.h"
 
 // Logo and credit pictures; later the 3D part's background.
 extern ScreenBuffer picture_buffer;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "demo/display.h"
+#include "display/display.h"
 #include "gif/gif.h"
 #include "gif/gif_decode.h"
 #include "platform/files.h"

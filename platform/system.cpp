@@ -11,15 +11,15 @@
 #include "platform/audio_pcm.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/frame_files.h"
+#include "platform/host/frame_files.h"
+#include "platform/host/recorder.h"
+#include "platform/host/window.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
-#include "platform/recorder.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/trace.h"
 #include "platform/trace_file.h"
-#include "platform/window.h"
 
 namespace platform {
 

@@ -17,7 +17,7 @@
 #include <array>
 #include <cstdint>
 
-#include "demo/display.h"  // RenderTarget, render_target
+#include "display/display.h"  // RenderTarget, render_target
 
 // 256 x 256 palette indices, row-major: the texel at column u and row v is byte
 // v * 256 + u. Only the low 8 bits of a texel column or row are used, so the

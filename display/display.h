@@ -1,4 +1,4 @@
-// demo/display.h: the 320 x 200 x 256 display, its palette, the off-screen
+// display/display.h: the 320 x 200 x 256 display, its palette, the off-screen
 // back buffer and the drawing primitives.
 #pragma once
 #include <array>

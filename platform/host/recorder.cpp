@@ -1,4 +1,4 @@
-#include "platform/recorder.h"
+#include "platform/host/recorder.h"
 
 #include <fcntl.h>
 #include <spawn.h>

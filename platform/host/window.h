@@ -1,4 +1,4 @@
-// platform/window.h: the window back end's picture and input, through SDL2.
+// platform/host/window.h: the window back end's picture and input, through SDL2.
 //
 // Each display refresh is presented as it comes (on the real clock, the latest
 // one when the show was busy), nearest-neighbour scaled into the window in the

@@ -1,4 +1,4 @@
-#include "platform/window.h"
+#include "platform/host/window.h"
 
 #include <SDL.h>
 
@@ -6,12 +6,12 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/host/png_file.h"
+#include "platform/host/window_keys.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
 #include "platform/picture.h"
-#include "platform/png_file.h"
 #include "platform/screen_rect.h"
-#include "platform/window_keys.h"
 
 namespace platform {
 

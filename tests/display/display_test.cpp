@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "demo/display.h"
+#include "display/display.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_controller.h"

@@ -1,11 +1,11 @@
 // The 3D passes: per frame the camera cuts, the Escape poll, the scene update and
 // the drawing over the background.
-#include "render/scene_pass.h"
+#include "demo/scene_pass.h"
 
-#include "demo/display.h"
 #include "demo/keyboard.h"
 #include "demo/music.h"
 #include "demo/show.h"
+#include "display/display.h"
 #include "gif/gif.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"

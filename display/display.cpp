@@ -1,6 +1,6 @@
 // The 320 x 200 x 256 display: mode switches, the palette DAC, the fade, the
 // full-screen copy and the drawing primitives.
-#include "demo/display.h"
+#include "display/display.h"
 
 #include <algorithm>
 #include <cstdlib>
