@@ -51,6 +51,7 @@ void start_up() {
     keyboard_install();
     trig_tables_build();
     display_init();
+    render_into(back_buffer.data(), screen_width, screen_height);
 }
 
 // The two logos: in from black, across white, out to black.

@@ -9,7 +9,6 @@
 #include "platform/vga.h"
 
 ScreenBuffer back_buffer{};
-RenderTarget render_target{};
 
 namespace {
 
@@ -41,8 +40,6 @@ void step_towards(Palette& current, const Palette& target) {
 }  // namespace
 
 void display_init() {
-    render_target = {back_buffer.data(), screen_width, screen_width - 1, screen_height - 1,
-                     screen_height};
     draw_target = back_buffer.data();
     vga::set_mode(0x13);
 }

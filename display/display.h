@@ -15,19 +15,9 @@ using ScreenBuffer = std::array<uint8_t, screen_bytes>;
 // 256 entries of red, green, blue, each a DAC value 0-63; entry i at 3 * i.
 using Palette = std::array<uint8_t, 768>;
 
-// The frame buffer the triangle fillers draw through.
-struct RenderTarget {
-    uint8_t* buffer;   // the frame buffer
-    int32_t pitch;     // bytes per row (320)
-    int32_t last_col;  // 319
-    int32_t last_row;  // 199
-    int32_t height;    // 200; nothing reads it
-};
-
 extern ScreenBuffer back_buffer;
-extern RenderTarget render_target;
 
-// Render target and draw target become back_buffer, then mode 13h is set.
+// The draw target becomes back_buffer, then mode 13h is set.
 void display_init();
 // Back to the 80 x 25 text mode.
 void display_text_mode();

@@ -32,8 +32,7 @@ struct Span {
 // directory (the benchmark's own directory).
 bool scene_loaded() {
     static const bool loaded = [] {
-        render_target = {back_buffer.data(), screen_width, screen_width - 1, screen_height - 1,
-                         screen_height};
+        render_into(back_buffer.data(), screen_width, screen_height);
         setup_demo_scene();
         gif_load("TEXTURE\\T-BK.GIF", background.data(), background.size(), 0, nullptr, nullptr);
         return demo_cameras_ready;
