@@ -26,17 +26,6 @@ constexpr auto row_offset = [] {
     return rows;
 }();
 
-// One step of a fade: every component one unit towards its target.
-void step_towards(Palette& current, const Palette& target) {
-    for (size_t i = 0; i < current.size(); ++i) {
-        if (current[i] < target[i]) {
-            ++current[i];
-        } else if (current[i] > target[i]) {
-            --current[i];
-        }
-    }
-}
-
 }  // namespace
 
 void display_init() {
@@ -70,13 +59,23 @@ void palette_read(Palette& palette) {
 
 void wait_retrace() { vga::wait_retrace(); }
 
+void palette_step(Palette& palette, const Palette& target) {
+    for (size_t i = 0; i < palette.size(); ++i) {
+        if (palette[i] < target[i]) {
+            ++palette[i];
+        } else if (palette[i] > target[i]) {
+            --palette[i];
+        }
+    }
+}
+
 // Always 64 steps: DAC values lie in 0-63, so the last step lands on the target
 // whatever the distance, and a fade lasts the same time whatever it fades.
 void palette_fade(const Palette& target, int delay_ms) {
     Palette current;
     palette_read(current);
     for (int step = 0; step < 64; ++step) {
-        step_towards(current, target);
+        palette_step(current, target);
         wait_retrace();
         palette_upload(current);
         if (delay_ms != 0) platform::delay_ms(static_cast<uint32_t>(delay_ms));

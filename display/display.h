@@ -29,6 +29,9 @@ void palette_upload(const Palette& palette);
 // filled the show's work palette).
 void palette_read(Palette& palette);
 void wait_retrace();
+// One step of a fade: every component one unit towards `target` (unsigned byte
+// comparison), so 64 steps reach any target from any 6-bit palette.
+void palette_step(Palette& palette, const Palette& target);
 // 64 steps from what the DAC holds towards `target`, each a retrace wait, an
 // upload and `delay_ms`.
 void palette_fade(const Palette& target, int delay_ms);

@@ -116,6 +116,8 @@ void assign_texture_slots() {
 
 }  // namespace
 
+const char* texture_file(int32_t slot) { return texture_files[slot]; }
+
 int32_t texture_slot_for_name(const char* name) {
     if (name == nullptr) return ground_slot;
     for (const SlotRow& row : slot_table)
