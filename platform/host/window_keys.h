@@ -1,4 +1,4 @@
-// platform/window_keys.h: the window's keys as the PC keyboard's scan codes.
+// platform/host/window_keys.h: the window's keys as the PC keyboard's scan codes.
 #pragma once
 #include <SDL.h>
 

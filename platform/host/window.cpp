@@ -1,17 +1,18 @@
-#include "platform/window.h"
-
+// The window host: the display in an SDL2 window, its keys as the PC keyboard's,
+// the sound through SDL2 on the real clock.
 #include <SDL.h>
 
-#include <cstdio>
-#include <ctime>
-#include <filesystem>
+#include <string>
 
+#include "platform/host/hosts.h"
+#include "platform/host/screenshot.h"
+#include "platform/host/sdl_audio.h"
+#include "platform/host/window_keys.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
+#include "platform/options.h"
 #include "platform/picture.h"
-#include "platform/png_file.h"
 #include "platform/screen_rect.h"
-#include "platform/window_keys.h"
 
 namespace platform {
 
@@ -79,7 +80,8 @@ private:
         bool toggle =
             code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT));
         if (toggle || code == SDL_SCANCODE_F12) {
-            if (k.type == SDL_KEYDOWN && !k.repeat) toggle ? toggle_fullscreen() : screenshot();
+            if (k.type == SDL_KEYDOWN && !k.repeat)
+                toggle ? toggle_fullscreen() : save_screenshot(screen_, options_.square_pixels);
             return true;
         }
         return false;
@@ -100,24 +102,6 @@ private:
         present();
     }
 
-    void screenshot() {
-        char stamp[32];
-        std::time_t t = std::time(nullptr);
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
-        std::string path;
-        for (int n = 1;; ++n) {
-            path = std::string("kelpo-") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
-            if (!std::filesystem::exists(path)) break;
-        }
-        std::string problem;
-        if (write_png(path, screen_, options_.square_pixels, &problem)) {
-            std::fprintf(stderr, "demo: screenshot saved to %s\n",
-                         std::filesystem::absolute(path).c_str());
-        } else {
-            std::fprintf(stderr, "demo: no screenshot: %s\n", problem.c_str());
-        }
-    }
-
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
@@ -130,8 +114,7 @@ Window* window = nullptr;
 
 void pump_window() { window->pump(); }
 
-}  // namespace
-
+// False with `problem` when no window can be opened (no display).
 bool open_window(const Options& o, std::string* problem) {
     // The platform turns SIGINT and SIGTERM into the show's Escape itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -174,5 +157,27 @@ void close_window() {
     window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+bool start(const Options& o, std::string* problem) {
+    audio::use_real_time_output(&sdl_audio);
+    if (!open_window(o, problem)) {
+        *problem += "; --headless runs without one, --record FILE makes a video";
+        if (SDL_WasInit(0)) SDL_Quit();
+        return false;
+    }
+    machine::use_real_clock();
+    return true;
+}
+
+bool stop() {
+    close_window();
+    if (SDL_WasInit(0)) SDL_Quit();
+    return true;
+}
+
+}  // namespace
+
+// Without a display the program ends with status 3.
+extern const Host window_host{Backend::window, start, 3, stop};
 
 }  // namespace platform

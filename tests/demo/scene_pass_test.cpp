@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "demo/music.h"
+#include "demo/scene_pass.h"
 #include "platform/keyboard_controller.h"
 #include "platform/system.h"
 #include "render/render.h"

@@ -1,4 +1,4 @@
-// tests/demo/music_support.h: what the music tests share: tiny modules of each
+// tests/platform/music_support.h: what the music tests share: tiny modules of each
 // kind, a trace to read back, standard input that is not a terminal, and a sound
 // output that is not there.
 #pragma once

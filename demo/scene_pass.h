@@ -1,4 +1,4 @@
-// render/scene_pass.h: the three passes of the show's 3D part.
+// demo/scene_pass.h: the three passes of the show's 3D part.
 //
 // A pass evaluates the truck scene at one frame after another, draws each over
 // the background picture and shows it. In modes 0 and 1 the view cuts between the

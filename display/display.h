@@ -1,4 +1,4 @@
-// demo/display.h: the 320 x 200 x 256 display, its palette, the off-screen
+// display/display.h: the 320 x 200 x 256 display, its palette, the off-screen
 // back buffer and the drawing primitives.
 #pragma once
 #include <array>
@@ -15,19 +15,9 @@ using ScreenBuffer = std::array<uint8_t, screen_bytes>;
 // 256 entries of red, green, blue, each a DAC value 0-63; entry i at 3 * i.
 using Palette = std::array<uint8_t, 768>;
 
-// The frame buffer the triangle fillers draw through.
-struct RenderTarget {
-    uint8_t* buffer;   // the frame buffer
-    int32_t pitch;     // bytes per row (320)
-    int32_t last_col;  // 319
-    int32_t last_row;  // 199
-    int32_t height;    // 200; nothing reads it
-};
-
 extern ScreenBuffer back_buffer;
-extern RenderTarget render_target;
 
-// Render target and draw target become back_buffer, then mode 13h is set.
+// The draw target becomes back_buffer, then mode 13h is set.
 void display_init();
 // Back to the 80 x 25 text mode.
 void display_text_mode();
@@ -39,6 +29,9 @@ void palette_upload(const Palette& palette);
 // filled the show's work palette).
 void palette_read(Palette& palette);
 void wait_retrace();
+// One step of a fade: every component one unit towards `target` (unsigned byte
+// comparison), so 64 steps reach any target from any 6-bit palette.
+void palette_step(Palette& palette, const Palette& target);
 // 64 steps from what the DAC holds towards `target`, each a retrace wait, an
 // upload and `delay_ms`.
 void palette_fade(const Palette& target, int delay_ms);

@@ -1,6 +1,6 @@
 // The 320 x 200 x 256 display: mode switches, the palette DAC, the fade, the
 // full-screen copy and the drawing primitives.
-#include "demo/display.h"
+#include "display/display.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +9,6 @@
 #include "platform/vga.h"
 
 ScreenBuffer back_buffer{};
-RenderTarget render_target{};
 
 namespace {
 
@@ -27,22 +26,9 @@ constexpr auto row_offset = [] {
     return rows;
 }();
 
-// One step of a fade: every component one unit towards its target.
-void step_towards(Palette& current, const Palette& target) {
-    for (size_t i = 0; i < current.size(); ++i) {
-        if (current[i] < target[i]) {
-            ++current[i];
-        } else if (current[i] > target[i]) {
-            --current[i];
-        }
-    }
-}
-
 }  // namespace
 
 void display_init() {
-    render_target = {back_buffer.data(), screen_width, screen_width - 1, screen_height - 1,
-                     screen_height};
     draw_target = back_buffer.data();
     vga::set_mode(0x13);
 }
@@ -73,13 +59,23 @@ void palette_read(Palette& palette) {
 
 void wait_retrace() { vga::wait_retrace(); }
 
+void palette_step(Palette& palette, const Palette& target) {
+    for (size_t i = 0; i < palette.size(); ++i) {
+        if (palette[i] < target[i]) {
+            ++palette[i];
+        } else if (palette[i] > target[i]) {
+            --palette[i];
+        }
+    }
+}
+
 // Always 64 steps: DAC values lie in 0-63, so the last step lands on the target
 // whatever the distance, and a fade lasts the same time whatever it fades.
 void palette_fade(const Palette& target, int delay_ms) {
     Palette current;
     palette_read(current);
     for (int step = 0; step < 64; ++step) {
-        step_towards(current, target);
+        palette_step(current, target);
         wait_retrace();
         palette_upload(current);
         if (delay_ms != 0) platform::delay_ms(static_cast<uint32_t>(delay_ms));

@@ -1,11 +1,11 @@
 // The 3D passes: per frame the camera cuts, the Escape poll, the scene update and
 // the drawing over the background.
-#include "render/scene_pass.h"
+#include "demo/scene_pass.h"
 
-#include "demo/display.h"
 #include "demo/keyboard.h"
 #include "demo/music.h"
 #include "demo/show.h"
+#include "display/display.h"
 #include "gif/gif.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
@@ -40,10 +40,6 @@ constexpr Cut cut_table[] = {
     {76, "Camera04"}, {67, nullptr},    {100, "Camera04"},
 };
 
-void load_with_palette(const char* name, uint8_t* dest, size_t capacity) {
-    gif_load(name, dest, capacity, 1, nullptr, nullptr);
-}
-
 void cut_to(const char* name) {
     if (select_camera(name)) platform::trace_event("camera %s", name);
 }
@@ -57,7 +53,7 @@ void flash() {
     platform::delay_ms(flash_ms);
     buffer_clear(flash_buffer);
     screen_show(flash_buffer);
-    load_with_palette("TEXTURE\\T-JANT.GIF", texture_bank[0].data(), texture_bank[0].size());
+    load_with_palette(texture_file(0), texture_bank[0].data(), texture_bank[0].size());
 }
 
 void run_cut_table() {

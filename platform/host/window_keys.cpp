@@ -1,4 +1,4 @@
-#include "platform/window_keys.h"
+#include "platform/host/window_keys.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-// platform/frame_files.h: --frames DIR, one PNG file per display refresh.
+// platform/host/frame_files.h: --frames DIR, one PNG file per display refresh.
 #pragma once
 #include <cstdint>
 #include <string>

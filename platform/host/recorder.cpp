@@ -1,4 +1,4 @@
-#include "platform/recorder.h"
+#include "platform/host/recorder.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,6 +17,7 @@
 #include "platform/audio.h"
 #include "platform/audio_pcm.h"
 #include "platform/clock.h"
+#include "platform/host/hosts.h"
 #include "platform/machine.h"
 #include "platform/picture.h"
 
@@ -297,7 +298,7 @@ bool start_recording(const std::string& file, int scale, bool square_pixels, std
     }
     recording = new Recording(file, pid, video_w, audio_w);
     machine::add_sink(recording);
-    audio::start_virtual(record_samples);
+    audio::start_virtual(record_samples, "the recording (" + file + ")");
     return true;
 }
 
@@ -306,5 +307,15 @@ bool finish_recording() {
     finished = true;
     return recording->finish();
 }
+
+namespace {
+
+bool start(const Options& o, std::string* problem) {
+    return start_recording(o.record_file, o.scale, o.square_pixels, problem);
+}
+
+}  // namespace
+
+extern const Host record_host{Backend::record, start, 1, finish_recording};
 
 }  // namespace platform

@@ -1,12 +1,12 @@
-#include "platform/frame_files.h"
+#include "platform/host/frame_files.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/host/png_file.h"
 #include "platform/machine.h"
-#include "platform/png_file.h"
 
 namespace platform {
 

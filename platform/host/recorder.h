@@ -1,4 +1,4 @@
-// platform/recorder.h: --record FILE, the display and the sound into a video
+// platform/host/recorder.h: --record FILE, the display and the sound into a video
 // file through an ffmpeg child process.
 //
 // Every refresh becomes one frame at the rate of mode 13h (70.086 per second),

@@ -1,4 +1,4 @@
-#include "tests/demo/music_support.h"
+#include "tests/platform/music_support.h"
 
 #include <fcntl.h>
 #include <unistd.h>

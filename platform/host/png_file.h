@@ -1,4 +1,4 @@
-// platform/png_file.h: pictures of the display as PNG files.
+// platform/host/png_file.h: pictures of the display as PNG files.
 #pragma once
 #include <string>
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "demo/display.h"
+#include "display/display.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_controller.h"
@@ -139,15 +139,13 @@ TEST_F(Display, BufferClearZeroesTheBufferWithInterruptsBack) {
     EXPECT_TRUE(platform::interrupts_enabled());
 }
 
-TEST_F(Display, InitPointsTheRenderTargetAtTheBackBufferAndClearsTheScreen) {
+TEST_F(Display, InitClearsTheScreenAndDrawsIntoTheBackBuffer) {
     vga::video_memory()[500] = 1;
     display_init();
     EXPECT_EQ(vga::mode(), 0x13);
-    EXPECT_EQ(render_target.buffer, back_buffer.data());
-    EXPECT_EQ(render_target.pitch, 320);
-    EXPECT_EQ(render_target.last_col, 319);
-    EXPECT_EQ(render_target.last_row, 199);
-    EXPECT_EQ(render_target.height, 200);
+    put_pixel(3, 2, 9);
+    EXPECT_EQ(back_buffer[2 * screen_width + 3], 9);
+    back_buffer[2 * screen_width + 3] = 0;
     EXPECT_EQ(vga::video_memory()[500], 0);
     EXPECT_EQ(count("show"), 0);  // nothing is drawn until the first screen_show
     display_text_mode();
