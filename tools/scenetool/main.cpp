@@ -18,6 +18,9 @@ struct Command {
     const char* summary;  // one line for the general help
     const char* help;     // what it does, after the usage line
     int (*run)(char** args);
+    // Commands with options take the arguments as given and check them
+    // themselves (exit status 2 for a usage error).
+    int (*run_with_options)(int num_args, char** args) = nullptr;
 };
 
 constexpr Command commands[] = {
@@ -26,11 +29,22 @@ constexpr Command commands[] = {
      "and the ambient colour) and the keyframer dump (every node with the keys of\n"
      "its tracks) of a scene file, as the engine holds it after loading, at frame 0.\n",
      scenetool::run_dump},
-    {"convert", 2, "IN OUT", "write scene file IN to OUT in the format of OUT's extension",
+    {"convert", 2, "IN OUT [OPTIONS]",
+     "write scene file IN to OUT in the format of OUT's extension",
      "Reads the scene file IN and writes it to OUT in the format that OUT's\n"
      "extension names. OUT is written under a temporary name and renamed when\n"
-     "complete: on failure it is left as it was.\n",
-     scenetool::run_convert},
+     "complete: on failure it is left as it was.\n"
+     "\n"
+     "OUT.glb writes glTF 2.0 as one binary file; OUT.gltf writes its JSON with\n"
+     "OUT.bin and the texture maps (OUT-NAME.png) beside it. The motion is the\n"
+     "engine's own, sampled at every frame. Texture maps are looked for beside IN;\n"
+     "one that cannot be read is named and its material keeps its colour.\n"
+     "Options for glTF:\n"
+     "  --fps N         frames per second of the animation (default 30)\n"
+     "  --frames A:B    the frames sampled, both included (default: the scene's)\n"
+     "  --no-animation  the scene at the first frame only\n"
+     "  --aspect W:H    the cameras' aspect ratio, or one number (default 4:3)\n",
+     nullptr, scenetool::run_convert},
     {"info", 1, "FILE", "count what a scene file holds",
      "Prints what a scene file holds: meshes, dummies, faces, vertices, materials,\n"
      "cameras, lights, the ambient node, keyframer nodes, tracks, keys and the\n"
@@ -108,6 +122,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    if (command->run_with_options) return command->run_with_options(num_args, args);
     if (num_args != command->num_args) {
         char what[96];
         std::snprintf(what, sizeof what, "%s takes %s (usage: scenetool %s %s)", command->name,
