@@ -153,22 +153,19 @@ int run_convert(int num_args, char** args) {
     bool gltf_option = false;
     for (int i = 0; i < num_args; ++i) {
         const char* a = args[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= num_args) return nullptr;
-            (void)name;
-            return args[++i];
-        };
+        // The value after an option, null when there is none.
+        auto value = [&]() -> const char* { return i + 1 < num_args ? args[++i] : nullptr; };
         if (std::strcmp(a, "--no-animation") == 0) {
             options.animation = 0;
             gltf_option = true;
         } else if (std::strcmp(a, "--fps") == 0) {
-            const char* v = value(a);
+            const char* v = value();
             if (!v) return convert_usage("--fps needs a number");
             if (!parse_number(v, &options.fps) || !(options.fps > 0))
                 return convert_usage("--fps takes a number above 0, not", v);
             gltf_option = true;
         } else if (std::strcmp(a, "--frames") == 0) {
-            const char* v = value(a);
+            const char* v = value();
             if (!v) return convert_usage("--frames needs A:B");
             if (!parse_pair(v, &options.first_frame, &options.last_frame) ||
                 options.first_frame < 0 || options.last_frame < options.first_frame)
@@ -176,7 +173,7 @@ int run_convert(int num_args, char** args) {
             options.frames_given = 1;
             gltf_option = true;
         } else if (std::strcmp(a, "--aspect") == 0) {
-            const char* v = value(a);
+            const char* v = value();
             if (!v) return convert_usage("--aspect needs W:H or a number");
             float w = 0, h = 1;
             if (!(parse_pair(v, &w, &h) || parse_number(v, &w)) || !(w > 0) || !(h > 0))
@@ -189,8 +186,13 @@ int run_convert(int num_args, char** args) {
             files.push_back(a);
         }
     }
-    if (files.size() != 2)
-        return convert_usage("convert takes IN OUT (usage: scenetool convert IN OUT [OPTIONS])");
+    if (files.size() != 2) {
+        // The same words as for every command that is given too few arguments.
+        std::fprintf(stderr,
+                     "scenetool: convert takes IN OUT (usage: scenetool convert IN OUT)\n"
+                     "Try 'scenetool --help'.\n");
+        return exit_usage;
+    }
     if (is_gltf(files[1])) return write_gltf(files[0], files[1], options);
     if (gltf_option)
         return convert_usage("--fps, --frames, --no-animation and --aspect are for glTF output");

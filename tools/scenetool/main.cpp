@@ -29,8 +29,7 @@ constexpr Command commands[] = {
      "and the ambient colour) and the keyframer dump (every node with the keys of\n"
      "its tracks) of a scene file, as the engine holds it after loading, at frame 0.\n",
      scenetool::run_dump},
-    {"convert", 2, "IN OUT [OPTIONS]",
-     "write scene file IN to OUT in the format of OUT's extension",
+    {"convert", 2, "IN OUT", "write scene file IN to OUT in the format of OUT's extension",
      "Reads the scene file IN and writes it to OUT in the format that OUT's\n"
      "extension names. OUT is written under a temporary name and renamed when\n"
      "complete: on failure it is left as it was.\n"
@@ -39,7 +38,7 @@ constexpr Command commands[] = {
      "OUT.bin and the texture maps (OUT-NAME.png) beside it. The motion is the\n"
      "engine's own, sampled at every frame. Texture maps are looked for beside IN;\n"
      "one that cannot be read is named and its material keeps its colour.\n"
-     "Options for glTF:\n"
+     "Options for glTF (scenetool convert IN OUT.glb [OPTIONS]):\n"
      "  --fps N         frames per second of the animation (default 30)\n"
      "  --frames A:B    the frames sampled, both included (default: the scene's)\n"
      "  --no-animation  the scene at the first frame only\n"
@@ -55,7 +54,7 @@ constexpr Command commands[] = {
 constexpr const char* formats_text =
     "Scene files are told apart by the extension of their name, the text after\n"
     "its first \".\", in any case: 3DS files are read; VRN files, the engine's\n"
-    "native format, are read and written.\n";
+    "native format, are read and written; glTF 2.0 (.glb, .gltf) is written.\n";
 
 constexpr const char* status_text =
     "Exit status: 0 on success, 1 when a file cannot be loaded or saved, 2 for a\n"
