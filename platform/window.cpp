@@ -106,7 +106,14 @@ private:
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
         std::string path;
         for (int n = 1;; ++n) {
-            path = std::string("kelpo-") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+            // Appended piece by piece: GCC 12 misjudges the temporaries of a chain of +.
+            path = "kelpo-";
+            path += stamp;
+            if (n > 1) {
+                path += '-';
+                path += std::to_string(n);
+            }
+            path += ".png";
             if (!std::filesystem::exists(path)) break;
         }
         std::string problem;
@@ -130,6 +137,25 @@ Window* window = nullptr;
 
 void pump_window() { window->pump(); }
 
+// The driver SDL took when it is one that shows nothing and SDL_VIDEODRIVER did
+// not name it; null otherwise.
+const char* invisible_driver() {
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (!current) return nullptr;
+    if (SDL_strcasecmp(current, "offscreen") != 0 && SDL_strcasecmp(current, "dummy") != 0)
+        return nullptr;
+    // SDL_VIDEODRIVER may list several drivers, separated by commas.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string list = asked ? asked : "";
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        if (SDL_strcasecmp(list.substr(start, end - start).c_str(), current) == 0) return nullptr;
+        start = end + 1;
+    }
+    return current;
+}
+
 }  // namespace
 
 bool open_window(const Options& o, std::string* problem) {
@@ -138,6 +164,14 @@ bool open_window(const Options& o, std::string* problem) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *problem = std::string("cannot open a window (") + SDL_GetError() + ")";
+        return false;
+    }
+    // Without a display SDL falls back to drivers that draw nowhere; a show
+    // nobody sees is no window, unless the user asked for that driver.
+    if (const char* stand_in = invisible_driver()) {
+        *problem = std::string("cannot open a window (no display; SDL has only its ") + stand_in +
+                   " video driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     int w = 320 * o.scale;
