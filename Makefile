@@ -18,7 +18,8 @@ ALL_FLAGS   = -DKELPO_TESTS=ON -DKELPO_BENCH=ON
 ASAN_FLAGS  = -DKELPO_SANITIZE=ON -DKELPO_TESTS=ON -DKELPO_BENCH=OFF \
               -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1
 
-.PHONY: all deps deps-run show build build-asan run test test-unit test-asan fuzz bench clean
+.PHONY: all deps deps-run show build build-tests build-asan run test test-unit test-asan fuzz \
+        bench clean
 
 all: build
 
@@ -28,14 +29,22 @@ deps-run:
 deps:
 	@./scripts/install-deps.sh all
 
-# The show and its data files only. A build directory that is already configured
-# (by `make test`, say) is left as it is.
-show: deps-run
-	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(SHOW_FLAGS)
+# A build directory that is already configured (by `make test`, say) is left as
+# it is.
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(SHOW_FLAGS)
+
+# The show and its data files only.
+show: deps-run $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target demo
 
+# The show, its data and its tools (and whatever else the directory is
+# configured for).
+build: deps-run $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
 # Everything: the show, its tools, the tests and the benchmarks.
-build: deps
+build-tests: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(ALL_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -49,7 +58,7 @@ run: show
 
 # Both suites run, the second also when the first fails; the summary says which
 # failed.
-test: build build-asan
+test: build-tests build-asan
 	@status=0; \
 	$(MAKE) --no-print-directory test-unit || status=1; \
 	$(MAKE) --no-print-directory test-asan || status=$$((status + 2)); \
@@ -77,7 +86,7 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-bench: build
+bench: build-tests
 	./scripts/bench.sh $(BUILD)
 
 clean:
