@@ -31,8 +31,7 @@ namespace {
 // one file or pipe.
 bool same_destination(int a, int b) {
     if (::isatty(a) && ::isatty(b)) return true;
-    struct stat sa {
-    }, sb{};
+    struct stat sa, sb;
     return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
