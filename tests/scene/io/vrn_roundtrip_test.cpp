@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +33,15 @@ std::string plain_name_for(const Source& s, const std::string& name) {
     fs::remove(link, ec);
     fs::create_symlink(fs::canonical(s.path), link);
     return link;
+}
+
+// The byte the 3DS reader checks the version by (offset 28, in the mesh
+// version chunk of a file laid out as real ones are).
+bool mesh_version_below_2(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char bytes[29] = {};
+    in.read(bytes, sizeof bytes);
+    return in.gcount() == sizeof bytes && static_cast<unsigned char>(bytes[28]) < 2;
 }
 
 std::string dumps(Scene* scene) {
@@ -125,7 +135,16 @@ TEST_P(RoundTripTest, CopyDumpsAndAnimatesAsTheOriginal) {
         scene_init(0);
         OwnedScene source;
         int code = scene_load(original_path.c_str(), source.scene);
-        if (code != err_ok) GTEST_SKIP() << "the 3DS reader refuses it: " << scene_error_text(code);
+        // Files of a mesh version below 2 are refused on purpose, with this
+        // error: that is all there is to check of them.
+        if (mesh_version_below_2(original_path)) {
+            EXPECT_EQ(code, err_badver);
+            EXPECT_STREQ(scene_error_text(code), "unsupported version");
+            return;
+        }
+        if (code != err_ok)
+            GTEST_SKIP() << "no round trip of a file the 3DS reader refuses: "
+                         << scene_error_text(code);
         ASSERT_EQ(scene_save(copy_path.c_str(), source.scene), 0);
     }
     scene_init(opt_hierarchy | opt_normals | opt_morph | opt_transform);
