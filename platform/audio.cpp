@@ -1,7 +1,9 @@
 // The sound output: an SDL2 audio device in the window back end, pulled on SDL's
 // audio thread; on the virtual clock, samples pulled on the main thread for
 // exactly the show time that passes.
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
+#endif
 
 #include <array>
 #include <cstdlib>
@@ -19,7 +21,11 @@ namespace {
 
 Source source = nullptr;
 void* source_user = nullptr;
+#ifndef __EMSCRIPTEN__
 SDL_AudioDeviceID device = 0;
+#else
+int device = 0;
+#endif
 bool virtual_started = false;
 PcmSink pcm_sink = nullptr;
 
@@ -38,6 +44,7 @@ void virtual_pull(int64_t frames) {
     }
 }
 
+#ifndef __EMSCRIPTEN__
 void sdl_callback(void*, Uint8* stream, int len) {
     int frames = len / 4;
     source(source_user, reinterpret_cast<int16_t*>(stream), frames);
@@ -101,6 +108,8 @@ bool sdl_open(std::string* problem) {
     return true;
 }
 
+#endif
+
 }  // namespace
 
 void start_virtual(PcmSink sink) {
@@ -110,7 +119,13 @@ void start_virtual(PcmSink sink) {
 }
 
 bool probe(Output* out, std::string* problem) {
+#ifdef __EMSCRIPTEN__
+    out->name = "WebAudio";
+    out->driver = "webaudio";
+    return true;
+#else
     if (uses_sdl()) return sdl_probe(out, problem);
+#endif
     bool recording = platform::options().backend == platform::Backend::record;
     out->name = recording ? "the recording (" + platform::options().record_file + ")"
                           : std::string("no sound (headless)");
@@ -120,6 +135,7 @@ bool probe(Output* out, std::string* problem) {
 
 bool open(Source src, void* user, std::string* problem) {
     close();
+#ifndef __EMSCRIPTEN__
     if (uses_sdl()) {
         source = src;
         source_user = user;
@@ -127,6 +143,7 @@ bool open(Source src, void* user, std::string* problem) {
         source = nullptr;
         return false;
     }
+#endif
     // The stretch of show time before the source opened is pulled as silence.
     if (!virtual_started) start_virtual(nullptr);
     platform::machine::pull_audio_now();
@@ -136,11 +153,14 @@ bool open(Source src, void* user, std::string* problem) {
 }
 
 void close() {
+#ifndef __EMSCRIPTEN__
     if (device) {
         platform::QuietStderr quiet;
         SDL_CloseAudioDevice(device);
         device = 0;
-    } else if (source) {
+    } else
+#endif
+        if (source) {
         platform::machine::pull_audio_now();  // the source's last stretch
     }
     source = nullptr;
@@ -148,11 +168,15 @@ void close() {
 }
 
 void lock() {
+#ifndef __EMSCRIPTEN__
     if (device) SDL_LockAudioDevice(device);
+#endif
 }
 
 void unlock() {
+#ifndef __EMSCRIPTEN__
     if (device) SDL_UnlockAudioDevice(device);
+#endif
 }
 
 void reset() {

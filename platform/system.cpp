@@ -1,5 +1,7 @@
 // Start-up, shut-down and time of the stand-in PC.
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -20,6 +22,9 @@
 #include "platform/trace.h"
 #include "platform/trace_file.h"
 #include "platform/window.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/host/web.h"
+#endif
 
 namespace platform {
 
@@ -52,9 +57,14 @@ int shutdown(int status) {
     machine::flush_refreshes();
     audio::close();
     machine::stop();
+#ifdef __EMSCRIPTEN__
+    close_web_page();
+    bool recorded = true;
+#else
     bool recorded = finish_recording();
     close_window();
     if (SDL_WasInit(0)) SDL_Quit();
+#endif
     trace_event("exit %d", status);
     trace_close();
     return status == 0 && !recorded ? status_startup_failed : status;
@@ -97,6 +107,10 @@ void schedule_scripted_keys(const Options& o) {
 
 void start_backend(const char* program, const Options& o) {
     std::string problem;
+#ifdef __EMSCRIPTEN__
+    if (!open_web_page(o, &problem)) fail(program, problem, status_startup_failed);
+    return;
+#endif
     switch (o.backend) {
         case Backend::window:
             if (!open_window(o, &problem)) {
@@ -113,6 +127,8 @@ void start_backend(const char* program, const Options& o) {
             if (!start_recording(o.record_file, o.scale, o.square_pixels, &problem))
                 fail(program, problem, status_startup_failed);
             break;
+        case Backend::web:
+            break;
     }
 }
 
@@ -121,7 +137,9 @@ void start_backend(const char* program, const Options& o) {
 const Options& options() { return current; }
 
 void reset() {
+#ifndef __EMSCRIPTEN__
     close_window();
+#endif
     machine::reset();
     keyboard::reset();
     vga::reset();
@@ -147,10 +165,17 @@ void init(int argc, char** argv) {
         std::exit(0);
     }
     reset();
+#ifdef __EMSCRIPTEN__
+    o.backend = Backend::web;
+#endif
     current = o;
     shut_down = false;
     if (!exit_hook_installed) {
+#ifdef __EMSCRIPTEN__
+        std::atexit([] { shutdown(0); });
+#else
         on_exit(shutdown_at_exit, nullptr);
+#endif
         exit_hook_installed = true;
     }
     install_signals();
@@ -158,9 +183,11 @@ void init(int argc, char** argv) {
     if (!o.trace_file.empty() && !trace_open(o.trace_file, &problem))
         fail(program, problem, status_startup_failed);
     machine::set_paced(!o.unpaced);
+#ifndef __EMSCRIPTEN__
     if (!o.frames_dir.empty() &&
         !start_frame_files(o.frames_dir, o.frames_from, o.frames_to, o.square_pixels, &problem))
         fail(program, problem, status_startup_failed);
+#endif
     start_backend(program, o);
     schedule_scripted_keys(o);
 }

@@ -11,10 +11,43 @@ fonts-dejavu-core fonts-urw-base35 libpng-dev zlib1g-dev ffmpeg"
 TEST="libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev lib3ds-dev
 libassimp-dev assimp-testmodels openmpt123 sox libsox-fmt-all xvfb xauth
 libclang-rt-14-dev"
+# The show in a web page (make web, make web-test): Debian's emscripten, headless
+# Chromium for the page's test, and dpkg-dev to unpack libxmp's source package.
+WEB="emscripten chromium dpkg-dev"
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+
+# libxmp's Debian source package, unpacked into DIR (for the web build, which
+# compiles it to WebAssembly). Adds deb-src entries for the Debian suites this
+# machine already uses when there are none. apt checks the files it fetches
+# against the suite's signed index.
+libxmp_source() {
+  dir="$1"
+  if ls -d "$dir"/libxmp-*/src >/dev/null 2>&1; then return 0; fi
+  if [ -z "$(apt-cache showsrc libxmp 2>/dev/null)" ]; then
+    echo "Adding deb-src entries for the Debian suites in use"
+    list=/etc/apt/sources.list.d/kelpo-debian-src
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      # The deb822 stanzas of Debian's own archives, as source stanzas.
+      awk 'BEGIN { RS=""; ORS="\n\n" }
+           /Types:[^\n]*deb/ && /URIs:[^\n]*debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+        /etc/apt/sources.list.d/debian.sources | $SUDO tee "$list.sources" >/dev/null
+    fi
+    if [ -f /etc/apt/sources.list ]; then
+      sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' /etc/apt/sources.list |
+        $SUDO tee "$list.list" >/dev/null
+    fi
+    $SUDO apt-get update -qq
+  fi
+  mkdir -p "$dir"
+  (cd "$dir" && apt-get source -qq libxmp)
+}
 
 case "$1" in
   build) WANT="$BUILD" ;;
-  *)     WANT="$BUILD $TEST" ;;
+  web)   WANT="$WEB" ;;
+  libxmp-source) libxmp_source "$2"; exit 0 ;;
+  *)     WANT="$BUILD $TEST $WEB" ;;
 esac
 
 missing=""
@@ -28,7 +61,6 @@ done
 [ -z "$missing" ] && exit 0
 
 echo "Installing missing packages:$missing"
-if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086
