@@ -54,3 +54,48 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# ---- The show in a web page ------------------------------------------------
+# `make web` builds it with Debian's emscripten into $(WEB_OUT)/ (libxmp from
+# Debian's source package, the data files from the native asset maker);
+# `make web-serve` serves it on 127.0.0.1; `make web-test` checks it in headless
+# Chromium against the native program; `make web-bench` measures it on the
+# page's real clock.
+WEB_OUT   ?= build-web
+WEB_BUILD ?= build-web-cmake
+WEB_PORT  ?= 8070
+# Debian's emscripten finds its JS tools' modules there.
+WEB_ENV    = NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-serve web-test web-bench test-web-if-installed clean-web
+
+$(WEB_BUILD)/build.ninja:
+	@./scripts/install-deps.sh web
+	@./scripts/install-deps.sh libxmp-source $(WEB_BUILD)/src
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DKELPO_LIBXMP_SOURCE=$$(ls -d $(CURDIR)/$(WEB_BUILD)/src/libxmp-*/ | head -n 1) \
+	    -DKELPO_ASSETMAKER=$(CURDIR)/$(BUILD)/bin/assetmaker -DKELPO_WEB_OUT=$(CURDIR)/$(WEB_OUT)
+
+web: build $(WEB_BUILD)/build.ninja
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	node scripts/serve-web.mjs $(WEB_OUT) $(WEB_PORT)
+
+web-test: web
+	node tests/web/web_test.mjs $(WEB_OUT) $(BUILD)/bin/demo
+
+web-bench: web
+	node bench/web/page_bench.mjs $(WEB_OUT)
+
+# Part of `make test` wherever emscripten and chromium are installed (make deps
+# installs them).
+test: test-web-if-installed
+test-web-if-installed: deps
+	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then \
+	    $(MAKE) --no-print-directory web-test; \
+	else echo "web-test skipped: emscripten or chromium is not installed"; fi
+
+clean: clean-web
+clean-web:
+	rm -rf $(WEB_OUT) $(WEB_BUILD)

@@ -194,11 +194,11 @@
   let lastStamp = null;
   let frameWaiter = null;
   const stats = {
-    slices: [],           // [ms of wasm work, refreshes handed out in it]
-    perFrame: [],         // refreshes the picture moved on by, per rAF callback
+    // Per slice of wasm work: [its ms, refreshes handed out in it, the page's
+    // clock (ms) and the latest refresh when it ended].
+    slices: [],
     rafSteps: [],         // ms between rAF callbacks
     lastRefresh: -1,
-    framePresented: -1,
   };
   let sliceStart = null;
   let sliceRefreshes = 0;
@@ -211,7 +211,7 @@
   function endSlice(refresh) {
     if (sliceStart === null) return;
     stats.lastRefresh = refresh;
-    stats.slices.push([performance.now() - sliceStart, refresh - sliceRefreshes]);
+    stats.slices.push([performance.now() - sliceStart, refresh - sliceRefreshes, pageMs, refresh]);
     sliceStart = null;
   }
 
@@ -286,10 +286,6 @@
       context.putImageData(rgbaView, 0, 0);
       frameCopy.indices = indices;
       frameCopy.dac = dac;
-      if (refresh !== stats.framePresented) {
-        stats.perFrame.push(refresh - stats.framePresented);
-        stats.framePresented = refresh;
-      }
     },
     mode(mode) {
       if (mode === 0x03) textScreen.clear();
@@ -332,6 +328,12 @@
   window.kelpoStats = () => ({ ...stats, pageMs });
 
   // ---- Start-up ---------------------------------------------------------------
+
+  // The program's exit unwinds the show's stack with an exception, which
+  // reaches the page from inside a resumed wait; it is no error here.
+  const isExit = (e) => e && e.name === "ExitStatus";
+  window.addEventListener("error", (e) => isExit(e.error) && e.preventDefault());
+  window.addEventListener("unhandledrejection", (e) => isExit(e.reason) && e.preventDefault());
 
   let runtimeReady = false;
   let soundReady = mute;

@@ -23,7 +23,8 @@
 #include "platform/trace_file.h"
 #include "platform/vga.h"
 
-// The page's side of the host.
+// The page's side of the host. JavaScript, which clang-format would mangle.
+// clang-format off
 EM_JS(double, page_time_ms, (), { return Module.kelpo.pageTimeMs(); });
 EM_JS(int, page_virtual_clock, (), { return Module.kelpo.virtualClock ? 1 : 0; });
 EM_JS(double, page_stop_at_ms, (), { return Module.kelpo.stopAt; });
@@ -39,7 +40,8 @@ EM_JS(void, page_sound, (const int16_t* samples, int frames),
 EM_JS(void, page_stopped, (), { Module.kelpo.stopped(); });
 EM_ASYNC_JS(void, page_next_frame, (double refresh), { await Module.kelpo.nextFrame(refresh); });
 EM_ASYNC_JS(void, page_turn, (double refresh), { await Module.kelpo.turn(refresh); });
-EM_ASYNC_JS(void, page_halt, (), { await new Promise(() = > {}); });
+EM_ASYNC_JS(void, page_halt, (), { await new Promise(function() {}); });
+// clang-format on
 
 namespace platform {
 
