@@ -45,6 +45,7 @@
       start();
     },
     onExit: (status) => {
+      endSlice(presented);
       window.kelpoExitStatus = status;
       running = false;
       setReady();
@@ -246,12 +247,12 @@
 
   const frameCopy = { indices: null, dac: null };
   let rgbaView = null;
+  let presented = -1;
 
   Module.kelpo = {
     virtualClock,
     stopAt,
     pageTimeMs: () => pageMs,
-    keysWaiting: () => keyBytes.length,
     takeKey: () => (keyBytes.length ? keyBytes.shift() : -1),
     // Waits for the next animation frame, after which pageTimeMs has moved on.
     nextFrame(refresh) {
@@ -284,6 +285,7 @@
         rgbaView = new ImageData(pixels, width, height);
       }
       context.putImageData(rgbaView, 0, 0);
+      presented = refresh;
       frameCopy.indices = indices;
       frameCopy.dac = dac;
     },

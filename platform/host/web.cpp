@@ -29,7 +29,6 @@ EM_JS(double, page_time_ms, (), { return Module.kelpo.pageTimeMs(); });
 EM_JS(int, page_virtual_clock, (), { return Module.kelpo.virtualClock ? 1 : 0; });
 EM_JS(double, page_stop_at_ms, (), { return Module.kelpo.stopAt; });
 EM_JS(double, page_slice_ms, (), { return Module.kelpo.sliceMs; });
-EM_JS(int, page_keys_waiting, (), { return Module.kelpo.keysWaiting(); });
 EM_JS(int, page_take_key, (), { return Module.kelpo.takeKey(); });
 EM_JS(void, page_present,
       (const uint8_t* rgba, const uint8_t* indices, const uint8_t* dac, double refresh),
@@ -124,8 +123,8 @@ int64_t advance(int64_t t) {
     if (stop_at >= 0 && t > stop_at) {
         // First up to the stopping time, so that the refreshes before it are
         // handed out; then no further.
-        if (now < stop_at) return stop_at;
-        halt();
+        if (now >= stop_at) halt();
+        t = stop_at;
     }
     if (virtual_clock) {
         if (emscripten_get_now() - slice_start >= slice_ms) {
@@ -138,8 +137,9 @@ int64_t advance(int64_t t) {
     for (;;) {
         int64_t reached = page_time();
         if (reached >= t) return t;
-        // A key arrives at the page time it was pressed at.
-        if (page_keys_waiting() > 0) return std::max(reached, now);
+        // The machine polls at the page's time: the refreshes that started by
+        // then go out, with the sound and the keys of that stretch.
+        if (reached > now) return reached;
         hand_over();
         page_next_frame(page->latest());
     }
