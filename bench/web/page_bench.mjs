@@ -1,7 +1,8 @@
 // The whole show in the web page, in headless Chromium on the page's real
 // clock with sound, and what it cost:
 //   - the share of refreshes whose wasm work took under 4 ms (the work of one
-//     animation frame, counted for every refresh it handed out);
+//     animation frame counted whole for every refresh it handed out, and
+//     shared among them);
 //   - refreshes doubled (an animation frame whose picture did not move on
 //     although a refresh started in its step) and dropped (frames the browser
 //     missed: steps over 1.5 times the usual one, and pictures that jumped by
@@ -45,6 +46,7 @@ try {
 
 const slices = stats.slices;
 let refreshes = 0, quick = 0, quickSlices = 0, doubled = 0, jumped = 0, worst = 0;
+let quickShared = 0;  // refreshes whose share of their slice took under 4 ms
 const times = [];
 for (let i = 0; i < slices.length; ++i) {
   const [ms, handed, pageMs] = slices[i];
@@ -55,6 +57,7 @@ for (let i = 0; i < slices.length; ++i) {
     quick += handed;
     ++quickSlices;
   }
+  if (handed > 0 && ms / handed < 4) quickShared += handed;
   if (i === 0) continue;
   const due = refreshesBy(pageMs) - refreshesBy(slices[i - 1][2]);
   if (handed === 0 && due >= 1) ++doubled;
@@ -74,7 +77,8 @@ console.log(`show time on the page's clock: ${(stats.pageMs / 1000).toFixed(1)} 
             `${slices.length} slices of wasm work, animation frames every ${usual.toFixed(2)} ms`);
 console.log(`refreshes handed out: ${refreshes + 1} of ${expected} due`);
 console.log(`refreshes whose wasm work took under 4 ms: ${pct(quick, refreshes)} ` +
-            `(slices: ${pct(quickSlices, slices.length)}; median ` +
+            `(animation frames: ${pct(quickSlices, slices.length)}; the slice's time shared ` +
+            `among its refreshes: ${pct(quickShared, refreshes)}; median ` +
             `${times[Math.floor(times.length / 2)].toFixed(2)} ms, 99th percentile ` +
             `${times[Math.floor(times.length * 0.99)].toFixed(2)} ms, worst ${worst.toFixed(1)} ms)`);
 console.log(`doubled: ${doubled} animation frames kept their picture although a refresh was due`);
