@@ -6,6 +6,11 @@
 #include <limits>
 
 EdgeState edge_state;
+RenderTarget render_target{};
+
+void render_into(uint8_t* buffer, int32_t width, int32_t height) {
+    render_target = {buffer, width, width - 1, height - 1, height};
+}
 
 namespace {
 

@@ -8,7 +8,7 @@
 // page: the show runs as fast as it computes, handing the page its thread back
 // every few milliseconds. ?at=MS stops the show at show time MS for a test to
 // read the picture. The page's side is web/page.js (Module.kelpo).
-#include "platform/host/web.h"
+#include "platform/host/hosts.h"
 
 #include <emscripten.h>
 
@@ -149,9 +149,9 @@ void take_keys() {
     for (int b; (b = page_take_key()) >= 0;) keyboard::receive(static_cast<uint8_t>(b));
 }
 
-}  // namespace
-
-bool open_web_page(const Options& options, std::string* problem) {
+// Connects the show to the page. False with `problem` when the trace the page
+// reads cannot be opened.
+bool start(const Options& options, std::string* problem) {
     page = new Page;
     virtual_clock = page_virtual_clock() != 0;
     double at = page_stop_at_ms();
@@ -164,15 +164,20 @@ bool open_web_page(const Options& options, std::string* problem) {
     machine::add_sink(page);
     machine::set_event_pump(take_keys);
     machine::set_advance(advance);
-    audio::start_virtual(page_sound);
+    audio::start_virtual(page_sound, "WebAudio");
     return true;
 }
 
-void close_web_page() {
-    if (!page) return;
+// The last picture goes to the page.
+bool stop() {
     hand_over();
     machine::set_advance(nullptr);
     machine::set_event_pump(nullptr);
+    return true;
 }
+
+}  // namespace
+
+extern const Host web_host{Backend::web, start, 1, stop};
 
 }  // namespace platform

@@ -62,8 +62,12 @@ bool add_png(Digest& d, const fs::path& path) {
     return ok;
 }
 
-std::string run_scenetool(const std::string& args) {
-    std::string cmd = std::string(KELPO_SCENETOOL_PATH) + " " + args;
+// scenetool on a file of the build's data directory, named relative to it: its
+// output names the file as given, and the digest must not depend on where the
+// build lies.
+std::string run_scenetool(const std::string& command, const std::string& file) {
+    std::string cmd = "cd '" + build_data_dir().string() + "' && " KELPO_SCENETOOL_PATH " " +
+                      command + " " + file;
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -110,9 +114,8 @@ TEST(Golden, WholeRunAndSceneDumpsKeepTheirBytes) {
     actual["frames"] = pictures.hex();
     actual["trace"] = digest_of(read_file(trace));
     actual["stdout"] = digest_of(run.out);
-    const std::string scene = (build_data_dir() / "1.3ds").string();
-    actual["dump_1.3ds"] = digest_of(run_scenetool("dump " + scene));
-    actual["info_1.3ds"] = digest_of(run_scenetool("info " + scene));
+    actual["dump_1.3ds"] = digest_of(run_scenetool("dump", "1.3ds"));
+    actual["info_1.3ds"] = digest_of(run_scenetool("info", "1.3ds"));
 
     std::string lines;
     for (const auto& [key, value] : actual) lines += key + " " + value + "\n";
