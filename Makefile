@@ -56,19 +56,16 @@ build-asan: deps
 run: show
 	@./scripts/run-show.sh $(BUILD)
 
-# Both suites run, the second also when the first fails; the summary says which
+# Every suite runs, also when one before it fails; the summary says which
 # failed.
 test: build-tests build-asan
-	@status=0; \
-	$(MAKE) --no-print-directory test-unit || status=1; \
-	$(MAKE) --no-print-directory test-asan || status=$$((status + 2)); \
-	case $$status in \
-	  0) echo "make test: both suites passed ($(BUILD) and the sanitizer build $(ASAN_BUILD))" ;; \
-	  1) echo "make test: FAILED: the tests of $(BUILD); the sanitizer suite passed" >&2 ;; \
-	  2) echo "make test: FAILED: the sanitizer suite ($(ASAN_BUILD)); the tests of $(BUILD) passed" >&2 ;; \
-	  3) echo "make test: FAILED: both suites, $(BUILD) and the sanitizer build $(ASAN_BUILD)" >&2 ;; \
-	esac; \
-	exit $$([ $$status -eq 0 ] && echo 0 || echo 1)
+	@failed=""; \
+	$(MAKE) --no-print-directory test-unit || failed="$$failed the tests of $(BUILD);"; \
+	$(MAKE) --no-print-directory test-asan || failed="$$failed the sanitizer suite ($(ASAN_BUILD));"; \
+	$(MAKE) --no-print-directory test-web-if-installed || failed="$$failed the web page's test;"; \
+	if [ -z "$$failed" ]; then \
+	  echo "make test: every suite passed ($(BUILD), the sanitizer build $(ASAN_BUILD), the web page)"; \
+	else echo "make test: FAILED:$$failed" >&2; exit 1; fi
 
 # One suite each, on the builds as they are; then why any test was skipped.
 test-unit:
@@ -91,3 +88,47 @@ bench: build-tests
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# ---- The show in a web page ------------------------------------------------
+# `make web` builds it with Debian's emscripten into $(WEB_OUT)/ (libxmp from
+# Debian's source package, the data files from the native asset maker);
+# `make web-serve` serves it on 127.0.0.1; `make web-test` checks it in headless
+# Chromium against the native program; `make web-bench` measures it on the
+# page's real clock.
+WEB_OUT   ?= build-web
+WEB_BUILD ?= build-web-cmake
+WEB_PORT  ?= 8070
+# Debian's emscripten finds its JS tools' modules there.
+WEB_ENV    = NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-serve web-test web-bench test-web-if-installed clean-web
+
+$(WEB_BUILD)/build.ninja:
+	@./scripts/install-deps.sh web
+	@./scripts/install-deps.sh libxmp-source $(WEB_BUILD)/src
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DKELPO_LIBXMP_SOURCE=$$(ls -d $(CURDIR)/$(WEB_BUILD)/src/libxmp-*/ | head -n 1) \
+	    -DKELPO_ASSETMAKER=$(CURDIR)/$(BUILD)/bin/assetmaker -DKELPO_WEB_OUT=$(CURDIR)/$(WEB_OUT)
+
+web: build $(WEB_BUILD)/build.ninja
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	node scripts/serve-web.mjs $(WEB_OUT) $(WEB_PORT)
+
+web-test: web
+	node tests/web/web_test.mjs $(WEB_OUT) $(BUILD)/bin/demo
+
+web-bench: web
+	node bench/web/page_bench.mjs $(WEB_OUT)
+
+# Part of `make test` wherever emscripten and chromium are installed (make deps
+# installs them).
+test-web-if-installed:
+	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then \
+	    $(MAKE) --no-print-directory web-test; \
+	else echo "web-test skipped: emscripten or chromium is not installed"; fi
+
+clean: clean-web
+clean-web:
+	rm -rf $(WEB_OUT) $(WEB_BUILD)
