@@ -5,6 +5,7 @@
 
 #include "scene/engine.h"
 #include "scene/errors.h"
+#include "scene/io/chunk_ids.h"
 #include "scene/io/chunk_walk.h"
 #include "scene/io/reader3ds.h"
 #include "scene/io/record_lookup.h"
@@ -28,10 +29,13 @@ struct NodeKind {
 };
 
 constexpr NodeKind node_kinds[] = {
-    {0xB001, node_ambient, world_ambient}, {0xB002, node_object, world_object},
-    {0xB003, node_camera, world_camera},   {0xB004, node_camera_target, world_camera},
-    {0xB005, node_light, world_light},     {0xB006, node_light_target, world_light},
-    {0xB007, node_spotlight, world_light},
+    {chunk3ds::ambient_node, node_ambient, world_ambient},
+    {chunk3ds::object_node, node_object, world_object},
+    {chunk3ds::camera_node, node_camera, world_camera},
+    {chunk3ds::camera_target_node, node_camera_target, world_camera},
+    {chunk3ds::omni_node, node_light, world_light},
+    {chunk3ds::light_target_node, node_light_target, world_light},
+    {chunk3ds::spot_node, node_spotlight, world_light},
 };
 
 const NodeKind* node_kind(uint16_t chunk) {
@@ -125,23 +129,23 @@ int32_t parent_world_id(Walk& w, int16_t parent) {
 
 void link_to_parent(const NodeKind& kind, void* record, int32_t parent, uint32_t flags) {
     switch (kind.chunk) {
-        case 0xB002: {
+        case chunk3ds::object_node: {
             auto* object = static_cast<Object*>(record);
             object->parent = parent;
             if (flags & node_flag_hidden) object->flags |= object_display_hidden;
             break;
         }
-        case 0xB003:
+        case chunk3ds::camera_node:
             static_cast<Camera*>(record)->parent1 = parent;
             break;
-        case 0xB004:
+        case chunk3ds::camera_target_node:
             static_cast<Camera*>(record)->parent2 = parent;
             break;
-        case 0xB005:
-        case 0xB007:
+        case chunk3ds::omni_node:
+        case chunk3ds::spot_node:
             static_cast<Light*>(record)->parent1 = parent;
             break;
-        case 0xB006:
+        case chunk3ds::light_target_node:
             static_cast<Light*>(record)->parent2 = parent;
             break;
         default:
@@ -151,7 +155,7 @@ void link_to_parent(const NodeKind& kind, void* record, int32_t parent, uint32_t
 
 int node_header(Walk& w) {
     // Without a node id chunk just before it, a node takes the next number.
-    if (w.last_id != 0xB030) ++w.node_id;
+    if (w.last_id != chunk3ds::node_id) ++w.node_id;
     const NodeKind* kind = node_kind(w.parent_id);
     uint32_t flags;
     int16_t parent;
@@ -205,29 +209,29 @@ int track(Walk& w) {
 
 constexpr ChunkEntry keyframer_table[] = {
     // Containers.
-    {0x4D4D, true, nullptr},
-    {0xB000, true, nullptr},
-    {0xB001, true, nullptr},
-    {0xB002, true, nullptr},
-    {0xB003, true, nullptr},
-    {0xB004, true, nullptr},
-    {0xB005, true, nullptr},
-    {0xB006, true, nullptr},
-    {0xB007, true, nullptr},
+    {chunk3ds::main, true, nullptr},
+    {chunk3ds::keyframer, true, nullptr},
+    {chunk3ds::ambient_node, true, nullptr},
+    {chunk3ds::object_node, true, nullptr},
+    {chunk3ds::camera_node, true, nullptr},
+    {chunk3ds::camera_target_node, true, nullptr},
+    {chunk3ds::omni_node, true, nullptr},
+    {chunk3ds::light_target_node, true, nullptr},
+    {chunk3ds::spot_node, true, nullptr},
     // Data.
-    {0xB008, false, frames},
-    {0xB030, false, node_id},
-    {0xB010, false, node_header},
-    {0xB011, false, instance_name},
-    {0xB013, false, pivot},
-    {0xB020, false, track<kind_position>},
-    {0xB021, false, track<kind_rotation>},
-    {0xB022, false, track<kind_scale>},
-    {0xB023, false, track<kind_fov>},
-    {0xB024, false, track<kind_roll>},
-    {0xB025, false, track<kind_color>},
-    {0xB026, false, track<kind_morph>},
-    {0xB029, false, track<kind_hide>},
+    {chunk3ds::kf_frames, false, frames},
+    {chunk3ds::node_id, false, node_id},
+    {chunk3ds::node_header, false, node_header},
+    {chunk3ds::instance_name, false, instance_name},
+    {chunk3ds::pivot, false, pivot},
+    {chunk3ds::position_track, false, track<kind_position>},
+    {chunk3ds::rotation_track, false, track<kind_rotation>},
+    {chunk3ds::scale_track, false, track<kind_scale>},
+    {chunk3ds::fov_track, false, track<kind_fov>},
+    {chunk3ds::roll_track, false, track<kind_roll>},
+    {chunk3ds::color_track, false, track<kind_color>},
+    {chunk3ds::morph_track, false, track<kind_morph>},
+    {chunk3ds::hide_track, false, track<kind_hide>},
 };
 
 }  // namespace
