@@ -14,14 +14,14 @@ namespace {
 // Keys whose accumulated angles differ by more than this turn more than once
 // between them; it lies about a millionth below 2 pi so that an exact full turn
 // stored in floats still counts as one.
-constexpr double kFullTurn = 6.283184307180001;
+constexpr double full_turn = 6.283184307180001;
 // Full turns per radian (1 / 2 pi), for the extra turns between two keys.
-constexpr double kTurnsPerRadian = 0.15915494309188485;
+constexpr double turns_per_radian = 0.15915494309188485;
 
 // Quaternions alone cannot tell how many turns lie between two keys more than a
 // turn apart; their tangent then comes from the later key's own axis.
 bool more_than_a_turn(const Key* earlier, const Key* later) {
-    return std::fabs(later->val[0] - earlier->val[0]) > kFullTurn;
+    return std::fabs(later->val[0] - earlier->val[0]) > full_turn;
 }
 
 Quaternion axis_log(const Key* key) {
@@ -92,8 +92,8 @@ void key_rule(const Key* p, Key* k, const Key* n) {
 // accumulated angles, rounded toward zero.
 float spin_between(const Key* k, const Key* n) {
     double d = n->val[0] - k->val[0];
-    return static_cast<float>(d > 0 ? std::floor(d * kTurnsPerRadian)
-                                    : std::ceil(d * kTurnsPerRadian));
+    return static_cast<float>(d > 0 ? std::floor(d * turns_per_radian)
+                                    : std::ceil(d * turns_per_radian));
 }
 
 int slerp_eval(Track* track, float f, Quaternion* out) {
