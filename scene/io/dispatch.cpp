@@ -21,9 +21,12 @@ bool same_tag(const char* extension, const char* tag) {
 }
 
 // The operation of the format named by the text after the first "." of the
-// file name; null when no format has that extension or lacks the operation.
+// file name (the last one in compatibility mode, so that names such as
+// "ship.v2.3ds" are read too); null when no format has that extension or lacks
+// the operation.
 FormatOp choose(const char* name, FormatOp SceneFormat::*op) {
-    const char* dot = std::strchr(name, '.');
+    const char* dot =
+        scene_get_options() & opt_compat ? std::strrchr(name, '.') : std::strchr(name, '.');
     if (!dot) return nullptr;
     for (const SceneFormat& format : scene_formats)
         if (same_tag(dot + 1, format.tag)) return format.*op;

@@ -10,6 +10,7 @@
 #include "scene/io/reader3ds.h"
 #include "scene/io/record_lookup.h"
 #include "scene/io/track_chunk.h"
+#include "scene/world_records.h"
 
 namespace io3ds {
 
@@ -114,8 +115,26 @@ int node_record(Walk& w, const NodeKind& kind, void** out) {
         return new_ambient(w, out);
     if (kind.node_type == node_object && std::strcmp(w.name, "$$$DUMMY") == 0)
         return new_dummy(w, out);
-    *out = find_record(w.scene, w.name, kind.world_type);
+    if (w.compat && kind.node_type == node_object) {
+        // An instance name may have renamed the mesh this node names.
+        *out = nullptr;
+        for (const Walk::MeshName& m : w.mesh_names)
+            if (m.name == w.name) {
+                *out = m.object;
+                break;
+            }
+    } else {
+        *out = find_record(w.scene, w.name, kind.world_type);
+    }
     return *out ? err_ok : err_internal;
+}
+
+// Whether an object node before the newest one animates `record`.
+bool bound_before(Walk& w, const void* record) {
+    for (TrackNode* node = w.scene->keyframer; node && node != w.scene->keyframer_tail;
+         node = node->next)
+        if (node->type == node_object && node->record == record) return true;
+    return false;
 }
 
 // The world id of the record of the parent node: the last node with that id.
@@ -153,7 +172,18 @@ void link_to_parent(const NodeKind& kind, void* record, int32_t parent, uint32_t
     }
 }
 
+const NodeKind object_kind = {chunk3ds::object_node, node_object, world_object};
+
+// Compatibility mode: a node that shares its mesh and got no instance name
+// animates the shared record, as it would outside that mode.
+void settle_shared(Walk& w) {
+    if (!w.shared.node) return;
+    link_to_parent(object_kind, w.shared.node->record, w.shared.parent, w.shared.flags);
+    w.shared = {};
+}
+
 int node_header(Walk& w) {
+    settle_shared(w);
     // Without a node id chunk just before it, a node takes the next number.
     if (w.last_id != chunk3ds::node_id) ++w.node_id;
     const NodeKind* kind = node_kind(w.parent_id);
@@ -163,7 +193,7 @@ int node_header(Walk& w) {
     if (!kind || !w.read_name() || !w.u32(&flags) || !w.s16(&parent)) return err_badfile;
     void* record;
     if (int err = node_record(w, *kind, &record)) return err;
-    link_to_parent(*kind, record, parent_world_id(w, parent), flags);
+    const int32_t parent_id = parent_world_id(w, parent);
     // Instance names and pivots that follow belong to this node's object; in
     // the other node kinds they have nothing to write into.
     w.current = kind->node_type == node_object ? record : nullptr;
@@ -175,12 +205,70 @@ int node_header(Walk& w) {
         std::free(block);
         return err_nomem;
     }
+    if (w.compat && kind->node_type == node_object && bound_before(w, record))
+        w.shared = {w.scene->keyframer_tail, parent_id, flags};
+    else
+        link_to_parent(*kind, record, parent_id, flags);
+    return err_ok;
+}
+
+// A copy of a mesh for a node of its own: the file's geometry (pivots are
+// applied after the walk, so the vertices are still as the world load left
+// them), none of the other node's animation.
+Object* copy_mesh(const Object* mesh, const char* name, int32_t id) {
+    auto* copy = static_cast<Object*>(std::calloc(1, sizeof(Object)));
+    char* own_name = scene_strdup(name);
+    size_t vertex_bytes = size_t(mesh->num_vertices) * sizeof(Vertex);
+    size_t face_bytes = size_t(mesh->num_faces) * sizeof(Face);
+    Vertex* vertices = vertex_bytes ? static_cast<Vertex*>(std::malloc(vertex_bytes)) : nullptr;
+    Face* faces = face_bytes ? static_cast<Face*>(std::malloc(face_bytes)) : nullptr;
+    if (!copy || !own_name || (vertex_bytes && !vertices) || (face_bytes && !faces) ||
+        scene_add_world(world_object, copy) != err_ok) {
+        std::free(copy);
+        std::free(own_name);
+        std::free(vertices);
+        std::free(faces);
+        return nullptr;
+    }
+    if (vertices) std::memcpy(vertices, mesh->vertices, vertex_bytes);
+    if (faces) std::memcpy(faces, mesh->faces, face_bytes);
+    for (int i = 0; i < mesh->num_faces; ++i) {
+        Face& f = faces[i];
+        f.pa = vertices + f.a;
+        f.pb = vertices + f.b;
+        f.pc = vertices + f.c;
+    }
+    copy->name = own_name;
+    copy->id = id;
+    copy->parent = -1;
+    copy->flags = mesh->flags & object_dummy;
+    copy->num_vertices = mesh->num_vertices;
+    copy->num_faces = mesh->num_faces;
+    copy->vertices = vertices;
+    copy->faces = faces;
+    copy->bbox_min = mesh->bbox_min;
+    copy->bbox_max = mesh->bbox_max;
+    return copy;
+}
+
+// Compatibility mode: an instance name on a node whose mesh an earlier node
+// has gives this node a copy of the mesh under that name.
+int instance_copy(Walk& w) {
+    TrackNode* node = w.shared.node;
+    Object* copy =
+        copy_mesh(static_cast<Object*>(node->record), w.name, w.node_id + keyframer_id_base);
+    if (!copy) return err_nomem;
+    node->record = copy;
+    link_to_parent(object_kind, copy, w.shared.parent, w.shared.flags);
+    w.shared = {};
+    w.current = copy;
     return err_ok;
 }
 
 int instance_name(Walk& w) {
     auto* object = static_cast<Object*>(w.current);
     if (w.current_type != world_object || !w.read_name()) return err_badfile;
+    if (w.shared.node) return instance_copy(w);
     char* name = scene_strdup(w.name);
     if (!name) return err_nomem;
     std::free(object->name);
@@ -188,10 +276,7 @@ int instance_name(Walk& w) {
     return err_ok;
 }
 
-int pivot(Walk& w) {
-    auto* object = static_cast<Object*>(w.current);
-    Vector p;
-    if (w.current_type != world_object || !w.vector(&p)) return err_badfile;
+void apply_pivot(Object* object, const Vector& p) {
     object->pivot = p;
     for (int i = 0; i < object->num_vertices; ++i) {
         Vector& pos = object->vertices[i].pos;
@@ -199,6 +284,26 @@ int pivot(Walk& w) {
         pos.y -= p.y;
         pos.z -= p.z;
     }
+}
+
+int pivot(Walk& w) {
+    auto* object = static_cast<Object*>(w.current);
+    Vector p;
+    if (w.current_type != world_object || !w.vector(&p)) return err_badfile;
+    if (w.compat) {
+        w.pivots.push_back({w.scene->keyframer_tail, p});
+        return err_ok;
+    }
+    apply_pivot(object, p);
+    return err_ok;
+}
+
+// Compatibility mode: after the walk, the last node left sharing is settled
+// and the pivots applied, each to the record its node ended up with.
+int finish_compat(Walk& w) {
+    settle_shared(w);
+    for (const Walk::Pivot& p : w.pivots)
+        apply_pivot(static_cast<Object*>(p.node->record), p.pivot);
     return err_ok;
 }
 
@@ -240,7 +345,12 @@ int load_3ds_motion(std::FILE* stream) {
     Walk walk;
     if (scene_get_current(&walk.scene) != err_ok || !walk.scene) return err_notloaded;
     walk.node_id = -1;
-    return read_3ds(stream, walk, keyframer_table);
+    walk.compat = (scene_get_options() & opt_compat) != 0;
+    if (walk.compat)
+        for (WorldNode* node = walk.scene->world; node; node = node->next)
+            if (Object* object = world_object_of(node); object && object->name)
+                walk.mesh_names.push_back({object, object->name});
+    return read_3ds(stream, walk, keyframer_table, walk.compat ? finish_compat : nullptr);
 }
 
 }  // namespace io3ds

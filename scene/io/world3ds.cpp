@@ -108,10 +108,26 @@ int face_list(Walk& w) {
     return err_ok;
 }
 
+void assign_material(Object* object, Material* material, const Walk& w, size_t at, int n) {
+    for (int i = 0; i < n; ++i, at += 2) {
+        Face& face = object->faces[w.u16_at(at)];
+        face.material = material->id;
+        face.mat = material;
+    }
+}
+
 int face_material(Walk& w) {
     Object* object = current<Object>(w, world_object);
     uint16_t n;
     if (!object || !w.read_name() || !w.u16(&n) || w.left() < size_t{n} * 2) return err_badfile;
+    if (w.compat) {
+        // Other programs write a group before the material it names, or name
+        // an empty or missing one: the names are settled after the walk.
+        for (size_t at = w.pos; at < w.pos + size_t{n} * 2; at += 2)
+            if (w.u16_at(at) >= object->num_faces) return err_badfile;
+        w.face_groups.push_back({object, w.name, w.pos, n});
+        return err_ok;
+    }
     auto* material = static_cast<Material*>(find_record(w.scene, w.name, world_material));
     if (!material) return err_internal;
     for (int i = 0; i < n; ++i, w.pos += 2) {
@@ -423,12 +439,25 @@ constexpr ChunkEntry world_table[] = {
     {chunk3ds::map_angle, false, map_value<&MaterialMap::angle>},
 };
 
+// Compatibility mode: the face groups, once every material is known. A group
+// whose material is empty or missing leaves its faces without one.
+int resolve_face_groups(Walk& w) {
+    for (const Walk::FaceGroup& g : w.face_groups) {
+        if (g.material.empty()) continue;
+        auto* material =
+            static_cast<Material*>(find_record(w.scene, g.material.c_str(), world_material));
+        if (material) assign_material(g.object, material, w, g.pos, g.count);
+    }
+    return err_ok;
+}
+
 }  // namespace
 
 int load_3ds_world(std::FILE* stream) {
     Walk walk;
     if (scene_get_current(&walk.scene) != err_ok || !walk.scene) return err_notloaded;
-    return read_3ds(stream, walk, world_table);
+    walk.compat = (scene_get_options() & opt_compat) != 0;
+    return read_3ds(stream, walk, world_table, walk.compat ? resolve_face_groups : nullptr);
 }
 
 }  // namespace io3ds

@@ -731,5 +731,51 @@ TEST_P(PeerTest, ReadsTheSameSceneAsLib3dsAndAssimp) {
 
 INSTANTIATE_TEST_SUITE_P(Files, PeerTest, testing::ValuesIn(scene_sources(false)), test_name);
 
+// In compatibility mode every file loads, under its own name, and holds what
+// lib3ds counts in it. An instance copy (an object the keyframer made that is
+// not a dummy) is one of the file's meshes again, so it is left out of the
+// mesh counts; it is one of the keyframer's nodes, so those counts agree.
+class CompatPeerTest : public testing::TestWithParam<Source> {};
+
+TEST_P(CompatPeerTest, LoadsAndCountsAsLib3ds) {
+    const Source& s = GetParam();
+    std::string path =
+        s.path.empty() ? write_temp(test_name({GetParam(), 0}) + ".compat.3ds", s.make()) : s.path;
+    Lib3ds file(lib3ds_file_load(path.c_str()), lib3ds_file_free);
+    ASSERT_NE(file, nullptr);
+    scene_init(opt_compat | opt_hierarchy | opt_morph);
+    OwnedScene ours;
+    ASSERT_EQ(scene_load(path.c_str(), ours.scene), err_ok);
+    scene_done();
+
+    size_t meshes = 0, faces = 0, vertices = 0;
+    for (Object* o : objects(ours.scene)) {
+        if (o->flags & object_dummy || o->id >= 1024) continue;
+        ++meshes;
+        faces += size_t(o->num_faces);
+        vertices += size_t(o->num_vertices);
+    }
+    size_t their_meshes = 0, their_faces = 0, their_vertices = 0;
+    for (Lib3dsMesh* m = file->meshes; m; m = m->next) {
+        ++their_meshes;
+        their_faces += m->faces;
+        their_vertices += m->points;
+    }
+    auto length = [](auto* list) {
+        size_t n = 0;
+        for (; list; list = list->next) ++n;
+        return n;
+    };
+    EXPECT_EQ(meshes, their_meshes);
+    EXPECT_EQ(faces, their_faces);
+    EXPECT_EQ(vertices, their_vertices);
+    EXPECT_EQ(records<Material>(ours.scene, world_material).size(), length(file->materials));
+    EXPECT_EQ(records<Camera>(ours.scene, world_camera).size(), length(file->cameras));
+    EXPECT_EQ(records<Light>(ours.scene, world_light).size(), length(file->lights));
+    EXPECT_EQ(track_nodes(ours.scene).size(), count_nodes(file->nodes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CompatPeerTest, testing::ValuesIn(scene_sources(false)), test_name);
+
 }  // namespace
 }  // namespace scene_io_test
