@@ -15,16 +15,24 @@ namespace {
 
 constexpr size_t block = 65536;
 
+// Below this size a file is read into a buffer: mapping it and taking the
+// mapping down again costs more than the copy (most of a small file's load).
+constexpr size_t map_from = 256 * 1024;
+
 // A regular file mapped whole, pages read in at once: big scene files load
 // several times faster than through a copy into a fresh buffer, whose pages
-// the system must first clear.
-bool map_file(std::FILE* stream, StreamBytes* out) {
+// the system must first clear. `*size_hint` gets the bytes a regular file
+// holds from the stream's position (0 when that is not known).
+bool map_file(std::FILE* stream, StreamBytes* out, size_t* size_hint) {
     struct stat st;
+    *size_hint = 0;
     long here = std::ftell(stream);
     int fd = fileno(stream);
     if (here < 0 || fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= here)
         return false;
     size_t length = static_cast<size_t>(st.st_size);
+    *size_hint = length - static_cast<size_t>(here);
+    if (*size_hint < map_from) return false;
     void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (base == MAP_FAILED) return false;
     size_t offset = static_cast<size_t>(here);
@@ -50,9 +58,12 @@ void StreamRelease::operator()(uint8_t* data) const {
 }
 
 int read_stream(std::FILE* stream, StreamBytes* out) {
-    if (map_file(stream, out)) return err_ok;
-    // Anything else is read in blocks into a buffer that doubles.
-    size_t capacity = block;
+    size_t size_hint;
+    if (map_file(stream, out, &size_hint)) return err_ok;
+    // Anything else is read into a buffer of the file's size (one byte more,
+    // to see the end at once) or, when that is not known, in blocks into a
+    // buffer that doubles.
+    size_t capacity = size_hint ? size_hint + 1 : block;
     auto data = buffer(capacity);
     size_t used = 0;
     if (!data) return err_nomem;
