@@ -132,13 +132,14 @@ TEST_P(RoundTripTest, CopyDumpsAndAnimatesAsTheOriginal) {
     {
         // Loaded without the hierarchy, as scenetool converts: the load's
         // update at frame 0 then moves nothing by its parent before saving.
-        scene_init(0);
+        // Files of other programs are read as scenetool reads them.
+        scene_init(opt_compat);
         OwnedScene source;
         int code = scene_load(original_path.c_str(), source.scene);
         if (code != err_ok) GTEST_SKIP() << "the 3DS reader refuses it: " << scene_error_text(code);
         ASSERT_EQ(scene_save(copy_path.c_str(), source.scene), 0);
     }
-    scene_init(opt_hierarchy | opt_normals | opt_morph | opt_transform);
+    scene_init(opt_hierarchy | opt_normals | opt_morph | opt_transform | opt_compat);
     OwnedScene original, copy;
     ASSERT_EQ(scene_load(original_path.c_str(), original.scene), 0);
     ASSERT_EQ(scene_load(copy_path.c_str(), copy.scene), 0);
