@@ -51,13 +51,32 @@ Quaternion outgoing(const Key* k, const Key* n) {
     return *quat_lndif(&k->quat, &r, &g);
 }
 
+// The tangents between neighbouring keys a and b: into b (b's incoming) and out
+// of a (a's outgoing). Unless the keys lie on opposite hemispheres they are the
+// same computation on the same numbers, done once.
+struct PairTangents {
+    Quaternion into_b, out_of_a;
+};
+
+PairTangents tangents(const Key* a, const Key* b) {
+    if (more_than_a_turn(a, b)) {
+        Quaternion t = axis_log(b);
+        return {t, t};
+    }
+    if (quat_dot(&a->quat, &b->quat) >= 0) {
+        Quaternion g;
+        quat_lndif(&a->quat, &b->quat, &g);
+        return {g, g};
+    }
+    return {incoming(a, b), outgoing(a, b)};
+}
+
 // num / den, or 1 (even spacing) when den is zero.
 float spacing(float num, float den) { return is_zero(den) ? 1.0f : num / den; }
 
-void key_rule(const Key* p, Key* k, const Key* n) {
-    Quaternion g1 = {}, g2 = {};
-    if (p) g1 = incoming(p, k);
-    if (n) g2 = outgoing(k, n);
+// The control quaternions of K between P and N (either may be null), from the
+// tangents into K from P (g1) and out of K to N (g2).
+void key_rule(const Key* p, Key* k, const Key* n, Quaternion g1, Quaternion g2) {
     if (!p) g1 = g2;
     if (!n) g2 = g1;
     float f_p = 1.0f, f_n = 1.0f;
@@ -112,13 +131,17 @@ int spline_init_rotation(Track* track) {
     if (!track || !track->keys) return err_nullptr;
     Key* first = track->keys;
     if (!first->next) return err_spline;
-    Key* last = first;
+    PairTangents before = tangents(first, first->next);
+    key_rule(nullptr, first, first->next, {}, before.out_of_a);
     for (Key* k = first->next; k; k = k->next) {
-        if (k->next) key_rule(k->prev, k, k->next);
-        last = k;
+        if (!k->next) {
+            key_rule(k->prev, k, nullptr, before.into_b, {});
+            break;
+        }
+        PairTangents after = tangents(k, k->next);
+        key_rule(k->prev, k, k->next, before.into_b, after.out_of_a);
+        before = after;
     }
-    key_rule(nullptr, first, first->next);
-    key_rule(last->prev, last, nullptr);
     return err_ok;
 }
 

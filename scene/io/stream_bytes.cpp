@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -48,6 +50,28 @@ std::unique_ptr<uint8_t[], StreamRelease> buffer(size_t size) {
     return std::unique_ptr<uint8_t[], StreamRelease>(new (std::nothrow) uint8_t[size]);
 }
 
+// A small regular file, `size` bytes from the stream's position, read with as
+// few system calls as there can be: positioned reads on its descriptor, which
+// neither depend on nor move the stream's own position and buffer (the bytes
+// are all the readers take from the stream).
+int read_regular(std::FILE* stream, size_t size, StreamBytes* out) {
+    auto data = buffer(size);
+    if (!data) return err_nomem;
+    const int fd = fileno(stream);
+    const off_t start = static_cast<off_t>(std::ftell(stream));
+    size_t used = 0;
+    while (used < size) {
+        ssize_t got = pread(fd, data.get() + used, size - used, start + static_cast<off_t>(used));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return err_badfile;
+        if (got == 0) break;  // the file has become shorter since
+        used += static_cast<size_t>(got);
+    }
+    out->data = std::move(data);
+    out->size = used;
+    return err_ok;
+}
+
 }  // namespace
 
 void StreamRelease::operator()(uint8_t* data) const {
@@ -60,10 +84,9 @@ void StreamRelease::operator()(uint8_t* data) const {
 int read_stream(std::FILE* stream, StreamBytes* out) {
     size_t size_hint;
     if (map_file(stream, out, &size_hint)) return err_ok;
-    // Anything else is read into a buffer of the file's size (one byte more,
-    // to see the end at once) or, when that is not known, in blocks into a
-    // buffer that doubles.
-    size_t capacity = size_hint ? size_hint + 1 : block;
+    if (size_hint) return read_regular(stream, size_hint, out);
+    // Anything else is read in blocks into a buffer that doubles.
+    size_t capacity = block;
     auto data = buffer(capacity);
     size_t used = 0;
     if (!data) return err_nomem;
