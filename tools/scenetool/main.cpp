@@ -50,8 +50,8 @@ constexpr Command commands[] = {
 
 constexpr const char* formats_text =
     "Scene files are told apart by the extension of their name, the text after\n"
-    "its first \".\", in any case: 3DS files are read; VRN files, the engine's\n"
-    "native format, are read and written.\n";
+    "its last \".\" (its first with --strict), in any case: 3DS files are read;\n"
+    "VRN files, the engine's native format, are read and written.\n";
 
 constexpr const char* options_text =
     "Options:\n"
