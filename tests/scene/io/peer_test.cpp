@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/io/chunk_ids.h"
 #include "tests/scene/io/sample_scenes.h"
 #include "tests/scene/io/scene_files.h"
 #include "tests/scene/io/scene_sources.h"
@@ -133,7 +134,7 @@ void expect_rotation(const Track* ours, const Lib3dsQuatTrack& theirs) {
 // a count n and n face numbers, the length adding up.
 bool has_unnamed_group(const std::vector<uint8_t>& b) {
     for (size_t i = 0; i + 9 <= b.size(); ++i) {
-        if (b[i] != 0x30 || b[i + 1] != 0x41 || b[i + 6] != 0) continue;
+        if ((b[i] | b[i + 1] << 8) != chunk3ds::face_material || b[i + 6] != 0) continue;
         uint32_t length =
             b[i + 2] | b[i + 3] << 8 | b[i + 4] << 16 | static_cast<uint32_t>(b[i + 5]) << 24;
         uint32_t n = b[i + 7] | b[i + 8] << 8;
