@@ -52,6 +52,16 @@ std::string dumps(Scene* scene) {
     return testing::internal::GetCapturedStdout();
 }
 
+// The native format writes a map without a file name as an empty name, and an
+// empty name reads back as no file name: an empty map file name of a 3DS file
+// (which the dump prints as empty) comes back as none.
+std::string as_saved(std::string dump) {
+    const std::string empty = "    filename:  \n", none = "    filename:  (none)\n";
+    for (size_t at = dump.find(empty); at != std::string::npos; at = dump.find(empty, at))
+        dump.replace(at, empty.size(), none);
+    return dump;
+}
+
 // Every number the renderer takes from an updated scene: the transformed
 // vertices of every object and every camera's matrix.
 std::vector<float> evaluated(Scene* scene, float frame) {
@@ -132,7 +142,8 @@ TEST_P(RoundTripTest, CopyDumpsAndAnimatesAsTheOriginal) {
     {
         // Loaded without the hierarchy, as scenetool converts: the load's
         // update at frame 0 then moves nothing by its parent before saving.
-        scene_init(0);
+        // Files of other programs are read as scenetool reads them.
+        scene_init(opt_compat);
         OwnedScene source;
         int code = scene_load(original_path.c_str(), source.scene);
         // Files of a mesh version below 2 are refused on purpose, with this
@@ -147,11 +158,11 @@ TEST_P(RoundTripTest, CopyDumpsAndAnimatesAsTheOriginal) {
                          << scene_error_text(code);
         ASSERT_EQ(scene_save(copy_path.c_str(), source.scene), 0);
     }
-    scene_init(opt_hierarchy | opt_normals | opt_morph | opt_transform);
+    scene_init(opt_hierarchy | opt_normals | opt_morph | opt_transform | opt_compat);
     OwnedScene original, copy;
     ASSERT_EQ(scene_load(original_path.c_str(), original.scene), 0);
     ASSERT_EQ(scene_load(copy_path.c_str(), copy.scene), 0);
-    EXPECT_EQ(dumps(copy.scene), dumps(original.scene));
+    EXPECT_EQ(dumps(copy.scene), as_saved(dumps(original.scene)));
 
     const std::vector<Interval> loose = ill_conditioned_intervals(original.scene);
     const float start = original->frame_start, end = original->frame_end;
