@@ -6,11 +6,12 @@ set -e
 
 # Building the show and its tools.
 BUILD="cmake ninja-build g++ clang pkg-config libsdl2-dev libxmp-dev libfreetype-dev
-fonts-dejavu-core fonts-urw-base35 libpng-dev zlib1g-dev ffmpeg libstb-dev nlohmann-json3-dev"
+fonts-dejavu-core fonts-urw-base35 libpng-dev zlib1g-dev ffmpeg libstb-dev nlohmann-json3-dev
+libimagequant-dev"
 # Tests, benchmarks and fuzzing: independent peers of our readers and writers.
 TEST="libgtest-dev libgmock-dev libbenchmark-dev libgif-dev lib3ds-dev
 libassimp-dev assimp-testmodels openmpt123 sox libsox-fmt-all xvfb xauth
-libclang-rt-14-dev"
+libclang-rt-14-dev xdotool"
 
 case "$1" in
   build) WANT="$BUILD" ;;

@@ -8,5 +8,7 @@ namespace scenetool {
 int run_dump(char** args);                   // FILE
 int run_convert(int num_args, char** args);  // IN OUT [glTF options]; 2 for a usage error
 int run_info(char** args);                   // FILE
+int run_render(int num_args, char** args);   // FILE [options] -o OUT; 2 for a usage error
+int run_play(int num_args, char** args);     // FILE [options]; 2 for a usage error
 
 }  // namespace scenetool
