@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <set>
 
 #include "image/image_file.h"
 #include "scene/scene.h"
@@ -113,6 +114,7 @@ SceneView::SceneView(const SceneViewOptions& options)
       depth_(size_t(width_) * height_),
       nearest_cache_(size_t(1) << 18, int16_t(-1)) {
     collect();
+    place_unanimated_objects();
     load_textures(options.texture_directory);
     build_palette();
     for (Camera* camera : cameras_) fit(camera);
@@ -154,6 +156,19 @@ void SceneView::collect() {
         last_frame_ = std::max(scene->frame_end, scene->frame_start);
         animated_ = last_frame_ > first_frame_;
     }
+}
+
+void SceneView::place_unanimated_objects() {
+    // Only the keyframer gives an object its matrix; one that no keyframer node
+    // animates (every object of a file without a keyframer) stays where its
+    // vertices are.
+    Scene* scene = nullptr;
+    scene_get_current(&scene);
+    std::set<const void*> animated;
+    for (const TrackNode* n = scene ? scene->keyframer : nullptr; n; n = n->next)
+        if (n->type == node_object && n->record) animated.insert(n->record);
+    for (Object* object : objects_)
+        if (!animated.count(object)) mat_identity(&object->matrix);
 }
 
 void SceneView::load_textures(const std::string& directory) {
@@ -363,16 +378,6 @@ void SceneView::frame_box() {
         box_centre_ = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
         box_radius_ = std::max(std::sqrt(dot(sub(hi, lo), sub(hi, lo))) / 2, 1e-3f);
     }
-    // Scene files mostly keep z up, but scenes made for this engine's cameras
-    // (whose roll 0 keeps y up) may keep y up: their cameras then look along
-    // the floor, with little of their view's direction in y.
-    float in_y = 0, in_z = 0;
-    for (const Camera* camera : cameras_) {
-        const Vector d = normalised(sub(camera->target, camera->position));
-        in_y += std::fabs(d.y);
-        in_z += std::fabs(d.z);
-    }
-    z_up_ = cameras_.empty() || in_z <= in_y;
     // Close enough for a camera inside the scene, far enough for the depths'
     // precision.
     near_ = std::max(box_radius_ * 1e-4f, 1e-4f);
@@ -397,14 +402,14 @@ void SceneView::place_automatic_camera(float frame) {
     const float across = distance * std::cos(auto_elevation) * std::sin(angle);
     const float along = -distance * std::cos(auto_elevation) * std::cos(angle);
     const float above = distance * std::sin(auto_elevation);
-    const Vector eye =
-        z_up_ ? Vector{box_centre_.x + across, box_centre_.y + along, box_centre_.z + above}
-              : Vector{box_centre_.x + across, box_centre_.y + above, box_centre_.z - along};
+    // The engine keeps y up (the readers exchange a file's y and z, which also
+    // makes its space left-handed, as the camera's is).
+    const Vector eye{box_centre_.x + across, box_centre_.y + above, box_centre_.z + along};
     auto_camera_.position = eye;
     auto_camera_.target = box_centre_;
     const Vector forward = normalised(sub(box_centre_, eye));
-    const Vector right = normalised(cross(forward, z_up_ ? Vector{0, 0, 1} : Vector{0, 1, 0}));
-    const Vector up = cross(right, forward);
+    const Vector right = normalised(cross(Vector{0, 1, 0}, forward));
+    const Vector up = cross(forward, right);
     const Vector* rows[3] = {&right, &up, &forward};
     for (int r = 0; r < 3; ++r) {
         auto_camera_.matrix.m[r][0] = rows[r]->x;

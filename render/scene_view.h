@@ -54,8 +54,7 @@ public:
     void draw(float frame, Camera* camera);
 
     // The automatic camera as the last draw without a camera placed it: it
-    // frames the scene's box at the first frame and turns about its vertical
-    // (z, or y for a scene whose cameras look along the x-z plane).
+    // frames the scene's box at the first frame and turns about its vertical.
     const Camera& automatic_camera() const { return auto_camera_; }
 
     // Where a camera-space point lands in the frame, in pixels; false behind
@@ -91,6 +90,7 @@ private:
     };
 
     void collect();
+    void place_unanimated_objects();
     void load_textures(const std::string& directory);
     void build_palette();
     void frame_box();
@@ -124,7 +124,6 @@ private:
     Vector box_centre_{0, 0, 0};
     float box_radius_ = 1;
     float near_ = 1;
-    bool z_up_ = true;  // the automatic camera's vertical: z, else y
     Camera auto_camera_{};
     const Camera* drawing_ = nullptr;
 

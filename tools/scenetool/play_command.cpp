@@ -142,7 +142,7 @@ int run_play(int num_args, char** args) {
     bool quiet = false;
     // Everything else is the display's, handed to the platform as the show's
     // command line.
-    std::vector<char*> platform_args{const_cast<char*>("scenetool")};
+    std::vector<char*> platform_args{const_cast<char*>("scenetool play")};
     SceneViewOptions options;
     for (int i = 0; i < num_args; ++i) {
         const char* a = args[i];
