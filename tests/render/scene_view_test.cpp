@@ -165,7 +165,7 @@ void expect_targets_centred(const std::string& path) {
 
 TEST(SceneView, TargetCamerasLookAtTheMiddle) {
     expect_targets_centred("1.3ds");
-    const std::string corpus = std::string(KELPO_SHARED_CORPUS) + "/3ds/TargetCameraAnim.3ds";
+    const std::string corpus = KELPO_SHARED_CORPUS "/3ds/TargetCameraAnim.3ds";
     if (fs::exists(corpus)) expect_targets_centred(corpus);
     const std::string debian = "/usr/share/assimp/models/3DS/TargetCameraAnim.3ds";
     if (fs::exists(debian)) expect_targets_centred(debian);
@@ -230,7 +230,7 @@ bool moves(Scene* scene) {
 
 std::vector<std::string> scene_files() {
     std::vector<std::string> files;
-    for (const std::string dir :
+    for (const std::string& dir :
          {std::string(KELPO_SHARED_CORPUS) + "/3ds", std::string("/usr/share/assimp/models/3DS")}) {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -273,7 +273,9 @@ TEST(SceneView, EveryLoadableFileDrawsThroughEachCamera) {
                                                    view.background_index()));
                 // A scene's own camera may look away at some frame; the
                 // automatic one never does.
-                if (!camera) EXPECT_GT(drawn, 0) << path << " frame " << frame;
+                if (!camera) {
+                    EXPECT_GT(drawn, 0) << path << " frame " << frame;
+                }
                 pictures.push_back(view.pixels());
             }
             bool any_drawn = false;
@@ -283,7 +285,9 @@ TEST(SceneView, EveryLoadableFileDrawsThroughEachCamera) {
             EXPECT_TRUE(any_drawn) << path << " through " << (camera ? camera->name : "auto");
             changed |= pictures[0] != pictures[1] || pictures[1] != pictures[2];
         }
-        if (moves(scene.get())) EXPECT_TRUE(changed) << path << " is animated but never changes";
+        if (moves(scene.get())) {
+            EXPECT_TRUE(changed) << path << " is animated but never changes";
+        }
     }
     EXPECT_GT(loaded, 10);
 }
