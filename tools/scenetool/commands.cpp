@@ -38,12 +38,6 @@ constexpr int32_t gltf_options = opt_hierarchy | opt_morph | opt_normals;
 
 constexpr int exit_usage = 2;
 
-// Files of other programs are read as those programs read them, unless the
-// command line asks for the engine's own rules.
-int32_t with_compat(int32_t engine_options) {
-    return options.strict ? engine_options : engine_options | opt_compat;
-}
-
 // A scene of the engine, freed with everything its lists hold.
 class LoadedScene {
 public:
@@ -106,6 +100,12 @@ int finish_output() {
 }
 
 }  // namespace
+
+// Files of other programs are read as those programs read them, unless the
+// command line asks for the engine's own rules.
+int32_t with_compat(int32_t engine_options) {
+    return options.strict ? engine_options : engine_options | opt_compat;
+}
 
 int run_dump(char** args) {
     LoadedScene scene(show_options);
