@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fileio/regular_file.h"
 #include "scene/scene.h"
 
 namespace {
@@ -62,7 +63,9 @@ int scene_load_world(const char* name, Scene* scene) {
     FormatOp load = choose(name, &SceneFormat::load_world);
     if (!load) return err_badformat;
     *scene = Scene{};
-    std::FILE* stream = std::fopen(name, "rb");
+    // Only a regular file within the size limit is opened (without waiting for a
+    // FIFO's writer); anything else is a file that cannot be opened for reading.
+    std::FILE* stream = fileio::fopen_regular(name);
     if (!stream) return err_nofile;
     if (int err = run(load, stream, scene)) {
         before.restore();
@@ -80,7 +83,9 @@ int scene_load_motion(const char* name, Scene* scene) {
     if (!scene || !scene->world) return err_notloaded;
     FormatOp load = choose(name, &SceneFormat::load_motion);
     if (!load) return err_badformat;
-    std::FILE* stream = std::fopen(name, "rb");
+    // Only a regular file within the size limit is opened (without waiting for a
+    // FIFO's writer); anything else is a file that cannot be opened for reading.
+    std::FILE* stream = fileio::fopen_regular(name);
     if (!stream) return err_nofile;
     if (int err = run(load, stream, scene)) {
         before.restore();

@@ -226,7 +226,7 @@ TEST_F(ScenetoolTest, UnreadableFilesAreNamedWithTheEnginesReason) {
 TEST_F(ScenetoolTest, OutputThatCannotBeWrittenIsAFailure) {
     Outcome r = scenetool({"dump", scene_3ds_}, "/dev/full");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "scenetool: cannot write the output\n");
+    EXPECT_EQ(r.err, "scenetool: cannot write the output: No space left on device\n");
 }
 
 // ---- convert --------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fileio/atomic_file.h"
 #include "tools/scenetool/commands.h"
 
 namespace {
@@ -97,6 +98,8 @@ int usage_error(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An interrupted convert leaves no temporary file behind.
+    fileio::remove_temporaries_on_signals();
     if (argc < 2) return usage_error("no command given");
     const char* first = argv[1];
     if (is_help(first)) {
