@@ -250,23 +250,31 @@ void AtomicFile::discard() {
     errno = error;
 }
 
-bool can_replace(const std::string& path, std::string* why) {
-    auto fail = [&](int error) {
-        errno = error;
-        if (why) *why = reason(error);
-        return false;
-    };
-    const std::string target = follow_links(path);
-    if (target.empty()) return fail(errno);
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(EISDIR);
-    const std::string dir = dir_of(target);
+namespace {
+
+bool failure(int error, std::string* why) {
+    errno = error;
+    if (why) *why = reason(error);
+    return false;
+}
+
+}  // namespace
+
+bool directory_writable(const std::string& dir, std::string* why) {
     const char* d = dir.empty() ? "." : dir.c_str();
-    if (::stat(d, &st) != 0) return fail(errno);
-    if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);
-    // Also a read-only file system, which permission bits do not show.
-    if (::faccessat(AT_FDCWD, d, W_OK | X_OK, AT_EACCESS) != 0) return fail(errno);
+    struct stat st;
+    if (::stat(d, &st) != 0) return failure(errno, why);
+    if (!S_ISDIR(st.st_mode)) return failure(ENOTDIR, why);
+    if (::faccessat(AT_FDCWD, d, W_OK | X_OK, AT_EACCESS) != 0) return failure(errno, why);
     return true;
+}
+
+bool can_replace(const std::string& path, std::string* why) {
+    const std::string target = follow_links(path);
+    if (target.empty()) return failure(errno, why);
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return failure(EISDIR, why);
+    return directory_writable(dir_of(target), why);
 }
 
 bool replace_file(const std::string& path, const void* data, size_t size,

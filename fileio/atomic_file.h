@@ -68,6 +68,11 @@ private:
     std::string temp_, target_;
 };
 
+// Whether files can be made in `dir`: it exists, is a directory and may be
+// written (also on a read-only file system, which permission bits do not show).
+// False with errno set and `why`.
+bool directory_writable(const std::string& dir, std::string* why = nullptr);
+
 // Whether `path` could be replaced: the directory of the file it names (its
 // symbolic links followed) exists and may be written, and the file is not a
 // directory. False with errno set and `why`.

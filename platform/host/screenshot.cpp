@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/host/png_file.h"
 
@@ -17,12 +18,17 @@ void save_screenshot(const Screen& screen, bool square_pixels) {
     std::string path;
     for (int n = 1;; ++n) {
         path = std::string("kelpo-") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
-        if (!std::filesystem::exists(path)) break;
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) && !ec) break;
+        // A current directory that cannot be looked into: write_png says why.
+        if (ec) break;
     }
     std::string problem;
     if (write_png(path, screen, square_pixels, &problem)) {
+        std::error_code ec;
+        std::filesystem::path where = std::filesystem::absolute(path, ec);
         std::fprintf(stderr, "demo: screenshot saved to %s\n",
-                     std::filesystem::absolute(path).c_str());
+                     (ec ? path : where.string()).c_str());
     } else {
         std::fprintf(stderr, "demo: no screenshot: %s\n", problem.c_str());
     }
