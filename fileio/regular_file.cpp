@@ -47,6 +47,13 @@ int open_regular(const char* path, std::string* why, uint64_t limit) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
+        // A socket cannot be opened at all ("No such device or address"): said
+        // as for the other files that are not regular ones.
+        struct stat st;
+        if (errno == ENXIO && ::stat(path, &st) == 0 && S_ISSOCK(st.st_mode)) {
+            usable(st, limit, why);
+            return -1;
+        }
         if (why) *why = std::strerror(errno);
         return -1;
     }
