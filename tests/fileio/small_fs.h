@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,24 @@ public:
     }
     SmallFs(const SmallFs&) = delete;
     SmallFs& operator=(const SmallFs&) = delete;
+
+    // Writes a file "filler" that takes all the room there is.
+    void fill() const {
+        const std::string filler = (path_ / "filler").string();
+        std::FILE* f = std::fopen(filler.c_str(), "wb");
+        if (!f) return;
+        static const char block[512] = {};
+        while (std::fwrite(block, 1, sizeof block, f) == sizeof block) {
+        }
+        std::fclose(f);
+        // What a block did not fit may still take a few bytes.
+        f = std::fopen(filler.c_str(), "ab");
+        if (f) {
+            while (std::fwrite(block, 1, 1, f) == 1 && std::fflush(f) == 0) {
+            }
+            std::fclose(f);
+        }
+    }
 
     bool mounted() const { return mounted_; }
     const std::string& why() const { return why_; }
