@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fileio/atomic_file.h"
 #include "tools/scenetool/commands.h"
 
 namespace {
@@ -187,6 +188,8 @@ int parse_options(const Command& c, char** args, int* num_args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An interrupted convert leaves no temporary file behind.
+    fileio::remove_temporaries_on_signals();
     if (argc < 2) return usage_error("no command given");
     const char* first = argv[1];
     if (is_help(first)) {
