@@ -14,6 +14,7 @@
 #include "tests/scene/io/scene_files.h"
 #include "tests/scene/io/vrn_bytes.h"
 #include "tests/scene/scene_builders.h"
+#include "tests/support/files.h"
 
 namespace scene_io_test {
 namespace {
@@ -25,11 +26,6 @@ using scene_test::new_light;
 using scene_test::new_object;
 using scene_test::new_record;
 using scene_test::new_track;
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Chunk ids of a native file, in file order (the walk of the format itself).
 std::vector<uint16_t> chunk_ids(const std::vector<uint8_t>& file) {
@@ -212,7 +208,7 @@ protected:
 };
 
 TEST_F(LayoutTest, SaverWritesEveryFieldInLayoutOrder) {
-    EXPECT_EQ(read_file(save("layout.vrn")), expected_file());
+    EXPECT_EQ(read_bytes(save("layout.vrn")), expected_file());
 }
 
 TEST_F(LayoutTest, LoadersReadEveryFieldBack) {
@@ -280,7 +276,7 @@ TEST_F(VrnTest, ObjectWithoutArraysIsSavedWithoutGeometry) {
 
 TEST_F(VrnTest, SceneWithoutKeyframerHasFlagsOneAndNoFramesChunk) {
     scene_add_world(world_camera, new_camera("Cam", 0, {0, 0, 0}, {0, 0, 1}));
-    std::vector<uint8_t> file = read_file(save("world.vrn"));
+    std::vector<uint8_t> file = read_bytes(save("world.vrn"));
     ASSERT_GE(file.size(), 12u);
     EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 12),
               (std::vector<uint8_t>{'V', 'N', 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
@@ -447,7 +443,7 @@ TEST_F(VrnTest, SaverRefusesNamesTheLoadersCannotRead) {
     scene_add_world(world_camera, new_camera(std::string(64, 'b').c_str(), 1, {}, {0, 0, 1}));
     std::string path = (temp_dir() / "long64.vrn").string();
     EXPECT_EQ(scene_save(path.c_str(), built_.scene), 7);
-    EXPECT_TRUE(read_file(path).empty());
+    EXPECT_TRUE(read_bytes(path).empty());
 }
 
 }  // namespace
