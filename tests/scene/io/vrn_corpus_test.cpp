@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct CorpusFile {
     int code;
     const char* what;
 };
+
+// The file's name in test listings and failure messages.
+void PrintTo(const CorpusFile& file, std::ostream* os) { *os << file.name; }
 
 constexpr CorpusFile corpus_files[] = {
     {"world_only.vrn", err_ok, "header flags 1; every kind of world record"},
