@@ -1,3 +1,4 @@
+// Writes the trace: one line per event, stamped with show time in milliseconds.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>

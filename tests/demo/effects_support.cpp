@@ -1,3 +1,4 @@
+// The effects' tests' view of the stand-in PC: refreshes, data directories, striped pictures.
 #include "tests/demo/effects_support.h"
 
 #include <algorithm>

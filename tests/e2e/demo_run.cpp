@@ -1,3 +1,4 @@
+// Runs the built show as a user would and finds events in what it traced.
 #include "demo_run.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The image module: GIF pictures beside a peer's reading, PNG round trips, files by name.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Tiny modules, ordered events, piped standard input and an absent sound output.
 #include "tests/platform/music_support.h"
 
 #include <fcntl.h>
