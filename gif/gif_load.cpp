@@ -1,4 +1,4 @@
-// gif/gif_load.cpp: gif_load, the decoder on a file of the data directory.
+// gif_load: the decoder on a file of the data directory.
 #include <cstdio>
 #include <new>
 #include <vector>

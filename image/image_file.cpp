@@ -1,3 +1,4 @@
+// Picture files by name, decoded into RGBA8 pixels, and PNG files written from them.
 #include "image/image_file.h"
 
 #include <stb_image.h>

@@ -1,3 +1,4 @@
+// Writes every display refresh as a numbered PNG file of --frames DIR.
 #include "platform/host/frame_files.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Encodes what the display shows as a PNG file.
 #include "platform/host/png_file.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// Feeds the display and the sound to an ffmpeg child process that writes the --record file.
 #include "platform/host/recorder.h"
 
 #include <fcntl.h>

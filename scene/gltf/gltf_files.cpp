@@ -1,4 +1,4 @@
-// scene/gltf/gltf_files.cpp: the container of a .glb, the document in memory and
+// The container of a .glb, the document in memory and
 // the files on disk.
 #include <cctype>
 #include <cerrno>

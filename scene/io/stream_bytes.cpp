@@ -1,3 +1,4 @@
+// Reads a whole stream into memory.
 #include "scene/io/stream_bytes.h"
 
 #include <sys/mman.h>

@@ -18,6 +18,7 @@
 #include "tests/fileio/small_fs.h"
 #include "tests/scene/io/sample_scenes.h"
 #include "tests/scene/io/scene_files.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ struct Outcome {
     int status = -1;
     std::string out, err;
 };
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Runs scenetool with the arguments; standard output goes to `out_path` (a
 // file of the test's own when empty).
@@ -56,8 +52,8 @@ Outcome scenetool(const std::vector<std::string>& args, std::string out_path = "
     waitpid(pid, &wstatus, 0);
     Outcome r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    if (out_path == out_file.string()) r.out = read_text(out_file);
-    r.err = read_text(err_file);
+    if (out_path == out_file.string()) r.out = read_file(out_file);
+    r.err = read_file(err_file);
     return r;
 }
 
@@ -323,7 +319,7 @@ TEST_F(ScenetoolTest, FailedConvertLeavesNothingHalfWritten) {
     Outcome r = scenetool({"convert", scene_3ds_, keep});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "scenetool: cannot save " + keep + ": unsupported format\n");
-    EXPECT_EQ(read_text(keep), "old");
+    EXPECT_EQ(read_file(keep), "old");
     EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"keep.3ds", "scene.3ds"}));
 
     const std::string nowhere = (dir_ / "missing" / "x.vrn").string();

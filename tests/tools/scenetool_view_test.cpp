@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "image/image_file.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -36,11 +37,6 @@ fs::path temp_dir() {
         return d;
     }();
     return dir;
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Runs `program` with `args` (and the environment's DISPLAY as it is); waits
@@ -67,7 +63,7 @@ Outcome run(const std::vector<std::string>& command, pid_t* pid_out = nullptr) {
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.err = read_text(err_file);
+    r.err = read_file(err_file);
     return r;
 }
 
@@ -185,7 +181,7 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
             std::system(("xdotool search --pid " + std::to_string(player) + " > " + ids.string() +
                          " 2>/dev/null")
                             .c_str());
-            window_id = read_text(ids);
+            window_id = read_file(ids);
             while (!window_id.empty() && window_id.back() == '\n') window_id.pop_back();
             if (window_id.find('\n') != std::string::npos) window_id.erase(window_id.find('\n'));
         }

@@ -1,3 +1,4 @@
+// The commands of scenetool.
 #include "tools/scenetool/commands.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// Loads and saves scenes by the paths a user gives.
 #include "tools/scenetool/scene_file.h"
 
 #include <fcntl.h>
