@@ -9,7 +9,7 @@ BUILD="cmake ninja-build g++ clang pkg-config libsdl2-dev libxmp-dev libfreetype
 fonts-dejavu-core fonts-urw-base35 libpng-dev zlib1g-dev ffmpeg libstb-dev nlohmann-json3-dev"
 # Tests, benchmarks and fuzzing: independent peers of our readers and writers.
 TEST="libgtest-dev libgmock-dev libbenchmark-dev libgif-dev lib3ds-dev
-libassimp-dev assimp-testmodels openmpt123 sox libsox-fmt-all xvfb xauth
+libassimp-dev assimp-testmodels openmpt123 sox libsox-fmt-all xvfb xauth xdotool
 libclang-rt-14-dev"
 
 case "$1" in
