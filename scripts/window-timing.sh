@@ -43,13 +43,14 @@ awk -v tolerance="$tolerance" '
     d = wt - vt[FNR]
     if (d < 0 ? -d > worst[part] : d > worst[part]) { worst[part] = d < 0 ? -d : d; at[part] = vt[FNR] }
     if (d > late[part]) late[part] = d
+    compared++
     if (part == "teardown") { teardown = teardown sprintf("  %s %+d ms\n", $0, d); next }
     lines++; if (d > tolerance || -d > tolerance) over++
     if (part == "end") { end_v = vt[FNR]; end_w = wt }
   }
   END {
     if (mismatch) print "events differ at line " mismatch
-    if (extra || lines < n && !mismatch) print "traces differ in length"
+    if (extra || compared < n && !mismatch) print "traces differ in length"
     for (i = 1; i <= parts; i++)
       printf "%-16s largest deviation %4d ms (at %d ms)\n", order[i], worst[order[i]], at[order[i]]
     printf "end (music stop): window %d ms, virtual %d ms (%+d ms)\n", end_w, end_v, end_w - end_v

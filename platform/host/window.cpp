@@ -35,8 +35,12 @@ public:
         SDL_DestroyWindow(window_);
     }
 
+    // A refresh that shows what the last one showed is not drawn again: drawing
+    // takes the main thread milliseconds that the show's waits would lose.
     void refresh(int64_t, int64_t) override {
-        capture_screen(screen_);
+        capture_screen(next_);
+        if (next_.pixels == screen_.pixels && next_.colours == screen_.colours) return;
+        screen_ = next_;
         present();
     }
 
@@ -146,6 +150,7 @@ private:
     SDL_Texture* texture_;
     Options options_;
     Screen screen_;  // what is displayed
+    Screen next_;    // what a refresh captured
     Picture picture_;
     std::array<bool, SDL_NUM_SCANCODES> sent_{};  // keys down as far as the show knows
     SDL_Scancode held_alt_ = SDL_SCANCODE_UNKNOWN;
