@@ -18,6 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Behind its time line by more than this, the show is taken to have been stopped.
+constexpr int64_t stall_ns = 1000 * ns_per_ms;
+
 struct KeyByte {
     int64_t at;
     uint8_t byte;
@@ -38,6 +41,14 @@ struct State {
     int64_t audio_frames = 0;  // stereo frames pulled so far
     int close_requests = 0;
     bool stopped = false;
+    // Under the real clock, the show's own time line: where the virtual clock
+    // would stand. Each wait ends at a time computed from it, never from the
+    // moment the wait began, so that the time the show spends working between
+    // waits is not added to its delays; a show that fell behind finds its next
+    // waits already over and catches up.
+    int64_t timeline = 0;
+    int64_t timeline_refresh = -1;  // the last refresh the time line has displayed
+    bool timeline_frame_pending = false;
 };
 
 State state;
@@ -88,12 +99,29 @@ void handle_signals() {
     }
 }
 
-// Under the real clock: sleeps towards `t`, waking for the next refresh and at
-// least every few milliseconds for the window's events.
+// Under the real clock: sleeps towards `t`, waking for the next refresh, for the
+// next scripted key and at least every few milliseconds for the window's events.
 void sleep_towards(int64_t t) {
     int64_t wake =
         std::min({t, refresh_time(state.last_refresh + 1) + 1, state.now + 4 * ns_per_ms});
+    if (!state.keys.empty()) wake = std::min(wake, std::max(state.keys.front().at, state.now));
     std::this_thread::sleep_until(state.start + std::chrono::nanoseconds(wake));
+}
+
+// The pacing of frame_copying on the real clock's time line: the refreshes the
+// virtual clock would have displayed by now are the ones before the time line.
+// Returns the time at which the waiting frame's refresh starts, or -1 when no
+// frame is waiting.
+int64_t timeline_frame_wait() {
+    int64_t shown = refresh_after(state.timeline - 1) - 1;
+    if (shown > state.timeline_refresh) {
+        state.timeline_refresh = shown;
+        state.timeline_frame_pending = false;
+    }
+    if (!state.paced || !state.timeline_frame_pending) return -1;
+    state.timeline_refresh += 1;
+    state.timeline_frame_pending = false;
+    return refresh_time(state.timeline_refresh);
 }
 
 }  // namespace
@@ -108,6 +136,9 @@ void mode_changed(int mode) {
 void use_real_clock() {
     state.real = true;
     state.start = Clock::now() - std::chrono::nanoseconds(state.now);
+    state.timeline = state.now;
+    state.timeline_refresh = state.last_refresh;
+    state.timeline_frame_pending = state.frame_pending;
 }
 
 bool is_virtual() { return !state.real; }
@@ -116,6 +147,8 @@ int64_t now() {
     read_clock();
     return state.now;
 }
+
+int64_t timeline() { return state.real ? state.timeline : state.now; }
 
 void set_paced(bool paced) { state.paced = paced; }
 
@@ -132,7 +165,7 @@ void service() {
 void run_until(int64_t t) {
     while (!state.stopped) {
         service();
-        if (state.now >= t) return;
+        if (state.now >= t) break;
         if (state.real) {
             sleep_towards(t);
             continue;
@@ -143,10 +176,29 @@ void run_until(int64_t t) {
         if (state.advance) next = state.advance(next);
         state.now = std::max(next, state.now);
     }
+    if (state.real) {
+        // A wait found more than a stall's length over was not a slow show but a
+        // stopped one (the program suspended, the machine asleep): the music
+        // stopped with it, so the time line starts afresh from now instead of
+        // racing through the pictures it missed.
+        bool stalled = state.now - t > stall_ns;
+        state.timeline = std::max(state.timeline, stalled ? state.now : t);
+    }
 }
 
 void frame_copying() {
     service();
+    if (state.real) {
+        int64_t wait = timeline_frame_wait();
+        if (wait >= 0) run_until(wait);
+        // The latest refresh shows the waiting frame before it is replaced, unless
+        // it was handed out already: then a show behind its time line drops it.
+        int64_t latest = refresh_after(state.now) - 1;
+        if (state.frame_pending && state.paced && latest > state.last_refresh) hand_out(latest);
+        state.timeline_frame_pending = true;
+        state.frame_pending = true;
+        return;
+    }
     if (state.paced && state.frame_pending) {
         int64_t k = state.last_refresh + 1;
         run_until(refresh_time(k));
@@ -221,6 +273,9 @@ void reset() {
     state.audio_frames = 0;
     state.close_requests = 0;
     state.stopped = false;
+    state.timeline = 0;
+    state.timeline_refresh = -1;
+    state.timeline_frame_pending = false;
     signal_requests_seen = signal_requests;
 }
 

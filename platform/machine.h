@@ -37,6 +37,12 @@ void use_real_clock();
 bool is_virtual();
 int64_t now();
 
+// The show's own time line: the time at which its last wait (delay, retrace or
+// frame pacing) was due to end, or now if later on the virtual clock. The virtual
+// clock stands on it; the real clock runs ahead of it by the time the show has
+// worked since, so waits that end a while after it must be measured from it.
+int64_t timeline();
+
 // Pacing: a frame copied to video memory is displayed for at least one refresh.
 void set_paced(bool paced);
 
@@ -44,7 +50,8 @@ void set_paced(bool paced);
 // bytes that are due and hands the refreshes that are due to the sinks.
 void service();
 
-// Lets show time pass until `t`, polling all the while.
+// Lets show time pass until `t`, polling all the while; the time line is then at
+// `t` (or later).
 void run_until(int64_t t);
 
 // Called just before a full frame is copied to video memory: with pacing, waits

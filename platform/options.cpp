@@ -166,7 +166,8 @@ Picture:
   --scale N           window (and recording) size: N times 320 x 240 (default 3)
   --square-pixels     show the raw 320 x 200 shape (8:5) instead of the 4:3 of a
                       CRT
-  --integer-scale     scale by whole numbers of pixels only
+  --integer-scale     make every row of the picture the same whole number of
+                      rows high, keeping 4:3 (with --square-pixels: n x n pixels)
   --unpaced           let frames replace each other before they were displayed
                       (by default every frame the show draws is seen for at
                       least one refresh, 70.086 per second)
@@ -186,7 +187,7 @@ Testing:
   --version           the version
 
 In the window: Escape ends the show, F12 saves a screenshot, closing the window
-ends the show as Escape does.
+ends the show as Escape does. Alt+Enter, F11 and F12 never reach the show.
 )";
 }
 

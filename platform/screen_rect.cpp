@@ -11,17 +11,17 @@ ScreenRect centred(int out_w, int out_h, int w, int h) {
     return {(out_w - w) / 2, (out_h - h) / 2, w, h};
 }
 
-// Block height of an n wide block in the CRT's shape: round(6 n / 5).
-int crt_block_height(int n) { return (6 * n + 2) / 5; }
+// The width that makes a picture `h` high 4:3, to the nearest pixel.
+int crt_width(int h) { return (4 * h + 1) / 3; }
 
 }  // namespace
 
 ScreenRect screen_rect(int out_w, int out_h, bool square_pixels, bool integer_scale) {
     if (integer_scale) {
         int n = 1;
-        auto height_of = [&](int k) { return square_pixels ? k : crt_block_height(k); };
-        while (320 * (n + 1) <= out_w && 200 * height_of(n + 1) <= out_h) ++n;
-        return centred(out_w, out_h, 320 * n, 200 * height_of(n));
+        auto width_of = [&](int k) { return square_pixels ? 320 * k : crt_width(200 * k); };
+        while (width_of(n + 1) <= out_w && 200 * (n + 1) <= out_h) ++n;
+        return centred(out_w, out_h, width_of(n), 200 * n);
     }
     int aspect_w = square_pixels ? 8 : 4;
     int aspect_h = square_pixels ? 5 : 3;

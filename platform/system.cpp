@@ -150,7 +150,7 @@ uint32_t now_ms() { return static_cast<uint32_t>(machine::now() / ns_per_ms); }
 
 void delay_ms(uint32_t ms) {
     trace_event("delay %u", ms);
-    machine::run_until(machine::now() + int64_t{ms} * ns_per_ms);
+    machine::run_until(machine::timeline() + int64_t{ms} * ns_per_ms);
 }
 
 bool virtual_clock() { return machine::is_virtual(); }

@@ -62,7 +62,7 @@ void dac_read(uint8_t index, uint8_t* r, uint8_t* g, uint8_t* b) {
 
 void wait_retrace() {
     platform::machine::run_until(
-        platform::refresh_time(platform::refresh_after(platform::machine::now())));
+        platform::refresh_time(platform::refresh_after(platform::machine::timeline())));
     platform::trace_event("retrace");
 }
 

@@ -2,12 +2,14 @@
 // the sound through SDL2 on the real clock.
 #include <SDL.h>
 
+#include <array>
 #include <string>
 
 #include "platform/host/hosts.h"
 #include "platform/host/screenshot.h"
 #include "platform/host/sdl_audio.h"
 #include "platform/host/window_keys.h"
+#include "platform/host/window_x11.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
 #include "platform/options.h"
@@ -33,18 +35,29 @@ public:
         SDL_DestroyWindow(window_);
     }
 
+    // A refresh that shows what the last one showed is not drawn again: drawing
+    // takes the main thread milliseconds that the show's waits would lose.
     void refresh(int64_t, int64_t) override {
-        capture_screen(screen_);
+        capture_screen(next_);
+        if (next_.pixels == screen_.pixels && next_.colours == screen_.colours) return;
+        screen_ = next_;
         present();
     }
 
     void pump() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
+        // Destroyed by another client: nothing is drawn any more, and the show
+        // ends as when the close button is pressed.
+        if (x11_window_gone() && !gone_) {
+            gone_ = true;
+            machine::request_close();
+        }
     }
 
 private:
     void present() {
+        if (gone_ || x11_window_gone()) return;
         to_picture(screen_, picture_);
         SDL_UpdateTexture(texture_, nullptr, picture_.data(), 3 * vga::width);
         int w, h;
@@ -71,6 +84,9 @@ private:
             case SDL_KEYUP:
                 key(e.key);
                 break;
+            case SDL_SYSWMEVENT:
+                note_x11_event(e);
+                break;
         }
     }
 
@@ -87,13 +103,40 @@ private:
         return false;
     }
 
+    static bool is_alt(SDL_Scancode code) {
+        return code == SDL_SCANCODE_LALT || code == SDL_SCANCODE_RALT;
+    }
+
     void key(const SDL_KeyboardEvent& k) {
-        if (window_key(k)) return;
+        SDL_Scancode code = k.keysym.scancode;
+        bool down = k.type == SDL_KEYDOWN;
+        // An Alt going down may be the start of Alt+Enter: it reaches the show
+        // only with the next key that is not one of the window's.
+        if (down && !k.repeat && is_alt(code) && !sent_[code]) {
+            held_alt_ = code;
+            return;
+        }
+        if (window_key(k)) {
+            if (down) held_alt_ = SDL_SCANCODE_UNKNOWN;  // Alt+Enter's Alt stays ours
+            return;
+        }
+        if (held_alt_ != SDL_SCANCODE_UNKNOWN) {
+            SDL_Scancode alt = held_alt_;
+            held_alt_ = SDL_SCANCODE_UNKNOWN;
+            send(alt, true);
+        }
+        send(code, down);
+    }
+
+    // Only keys whose make code went to the show send a break code: the window's
+    // own keys, and keys held before the window had the focus, send none.
+    void send(SDL_Scancode code, bool down) {
         ScanKey key;
-        if (!scan_key_of(k.keysym.scancode, &key)) return;
+        if (!scan_key_of(code, &key)) return;
+        if (!down && !sent_[code]) return;
+        sent_[code] = down;
         // Held keys repeat as make codes, as the keyboard's typematic does.
-        for (uint8_t b : k.type == SDL_KEYDOWN ? make_bytes(key) : break_bytes(key))
-            keyboard::receive(b);
+        for (uint8_t b : down ? make_bytes(key) : break_bytes(key)) keyboard::receive(b);
     }
 
     void toggle_fullscreen() {
@@ -107,7 +150,11 @@ private:
     SDL_Texture* texture_;
     Options options_;
     Screen screen_;  // what is displayed
+    Screen next_;    // what a refresh captured
     Picture picture_;
+    std::array<bool, SDL_NUM_SCANCODES> sent_{};  // keys down as far as the show knows
+    SDL_Scancode held_alt_ = SDL_SCANCODE_UNKNOWN;
+    bool gone_ = false;  // destroyed by another client
 };
 
 Window* window = nullptr;
@@ -170,6 +217,7 @@ bool open_window(const Options& o, std::string* problem) {
         return false;
     }
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    watch_x11_window(win);
     window = new Window(win, renderer, texture, o);
     machine::add_sink(window);
     machine::set_event_pump(pump_window);
@@ -182,6 +230,7 @@ void close_window() {
     machine::remove_sinks();
     delete window;
     window = nullptr;
+    unwatch_x11_window();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -16,9 +16,46 @@
 
 namespace {
 
+// A name of the file as glTF's JSON text, which must be UTF-8. Names that are
+// UTF-8 already stay as they are; the bytes of any other (the code page of the
+// program that wrote the file, which the file does not say) are taken as
+// Latin-1, so that every name comes through and different names stay different.
+std::string utf8_name(const char* name) {
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    const size_t n = std::strlen(name);
+    bool valid = true;
+    for (size_t i = 0; i < n && valid;) {
+        const unsigned char c = p[i];
+        const size_t len = c < 0x80         ? 1
+                           : (c >> 5) == 6  ? 2
+                           : (c >> 4) == 14 ? 3
+                           : (c >> 3) == 30 ? 4
+                                            : 0;
+        if (len == 0 || i + len > n) {
+            valid = false;
+            break;
+        }
+        for (size_t k = 1; k < len; ++k)
+            if ((p[i + k] & 0xC0) != 0x80) valid = false;
+        if (len == 2 && c < 0xC2) valid = false;  // an overlong form
+        i += len;
+    }
+    if (valid) return std::string(name, n);
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] < 0x80) {
+            out += static_cast<char>(p[i]);
+        } else {
+            out += static_cast<char>(0xC0 | (p[i] >> 6));
+            out += static_cast<char>(0x80 | (p[i] & 0x3F));
+        }
+    }
+    return out;
+}
+
 using json = nlohmann::json;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double pi_d = 3.14159265358979323846;
 
 // glTF's enums.
 constexpr int gl_float = 5126, gl_unsigned_short = 5123, gl_unsigned_int = 5125;
@@ -115,9 +152,9 @@ Q spot_rotation(const D3& direction) {
 // The horizontal field of view (degrees) as glTF's vertical one (radians), kept
 // inside the open range glTF allows.
 double vertical_fov(double fov_degrees, double aspect) {
-    double half = std::clamp(fov_degrees, 1e-3, 179.999) * kPi / 360.0;
+    double half = std::clamp(fov_degrees, 1e-3, 179.999) * pi_d / 360.0;
     double y = 2 * std::atan(std::tan(half) / aspect);
-    return std::clamp(y, 1e-6, kPi - 1e-6);
+    return std::clamp(y, 1e-6, pi_d - 1e-6);
 }
 
 // ---- samples and their reduction ----------------------------------------------
@@ -600,7 +637,7 @@ int Exporter::texture_index(const MaterialMap& map) {
         size) {
         std::string name = image_name(map.filename);
         images_.emplace_back(name, std::vector<uint8_t>(png, png + size));
-        json image = {{"name", map.filename}};
+        json image = {{"name", utf8_name(map.filename)}};
         if (binary_) {
             image["bufferView"] = w_.view(png, size, 0);
             image["mimeType"] = "image/png";
@@ -636,7 +673,7 @@ int Exporter::material_index(const Material* m) {
                                   std::clamp(m->diffuse.b, 0.0f, 1.0f), float(alpha)};
     }
     json mat = {{"pbrMetallicRoughness", pbr}};
-    if (m->name) mat["name"] = m->name;
+    if (m->name) mat["name"] = utf8_name(m->name);
     if (alpha < 1.0) mat["alphaMode"] = "BLEND";
     if (m->flags & material_twosided) mat["doubleSided"] = true;
     doc_["materials"].push_back(mat);
@@ -719,7 +756,7 @@ int Exporter::build_mesh(const Object* o) {
         primitives.push_back(p);
     }
     json mesh = {{"primitives", primitives}};
-    if (o->name) mesh["name"] = o->name;
+    if (o->name) mesh["name"] = utf8_name(o->name);
     if (!targets.empty()) mesh["weights"] = std::vector<float>(targets.size(), 0.0f);
     doc_["meshes"].push_back(mesh);
     info.mesh = int(doc_["meshes"].size()) - 1;
@@ -769,7 +806,7 @@ void Exporter::build_nodes() {
         ObjectEntry& e = objects_[i];
         const Object* o = e.object;
         json node = json::object();
-        if (o->name) node["name"] = o->name;
+        if (o->name) node["name"] = utf8_name(o->name);
         node["translation"] = {float(e.t.row(0)[0]), float(e.t.row(0)[1]), float(e.t.row(0)[2])};
         node["rotation"] = quat_json(e.r.row(0));
         node["scale"] = {float(e.s.row(0)[0]), float(e.s.row(0)[1]), float(e.s.row(0)[2])};
@@ -791,7 +828,7 @@ void Exporter::build_nodes() {
             // Hiding scales the mesh's own node to nothing, so that the object's
             // children stay in view.
             json m = {{"mesh", mesh}};
-            if (o->name) m["name"] = std::string(o->name) + " (mesh)";
+            if (o->name) m["name"] = utf8_name(o->name) + " (mesh)";
             const float shown = float(e.visible.row(0)[0]);
             m["scale"] = {shown, shown, shown};
             e.mesh_node = int(nodes.size());
@@ -814,13 +851,13 @@ void Exporter::build_nodes() {
                          {"aspectRatio", options_.aspect},
                          {"znear", float(size_ * 1e-3)},
                          {"zfar", float(size_ * 100)}}}};
-        if (e.camera->name) camera["name"] = e.camera->name;
+        if (e.camera->name) camera["name"] = utf8_name(e.camera->name);
         doc_["cameras"].push_back(camera);
         json node = {
             {"camera", int(i)},
             {"translation", {float(e.t.row(0)[0]), float(e.t.row(0)[1]), float(e.t.row(0)[2])}},
             {"rotation", quat_json(e.r.row(0))}};
-        if (e.camera->name) node["name"] = e.camera->name;
+        if (e.camera->name) node["name"] = utf8_name(e.camera->name);
         e.gltf_node = int(nodes.size());
         roots.push_back(e.gltf_node);
         nodes.push_back(node);
@@ -835,20 +872,20 @@ void Exporter::build_nodes() {
         if (l->kind == light_spot) {
             // Hotspot and falloff are whole cone angles in degrees; glTF wants
             // half angles in radians, the inner one strictly smaller.
-            double outer = std::clamp(double(l->falloff) * kPi / 360.0, 1e-4, kPi / 2);
-            double inner = std::clamp(double(l->hotspot) * kPi / 360.0, 0.0, outer * 0.999);
+            double outer = std::clamp(double(l->falloff) * pi_d / 360.0, 1e-4, pi_d / 2);
+            double inner = std::clamp(double(l->hotspot) * pi_d / 360.0, 0.0, outer * 0.999);
             light["type"] = "spot";
             light["spot"] = {{"innerConeAngle", float(inner)}, {"outerConeAngle", float(outer)}};
         } else {
             light["type"] = "point";
         }
-        if (l->name) light["name"] = l->name;
+        if (l->name) light["name"] = utf8_name(l->name);
         doc_["extensions"]["KHR_lights_punctual"]["lights"].push_back(light);
         json node = {
             {"translation", {float(e.t.row(0)[0]), float(e.t.row(0)[1]), float(e.t.row(0)[2])}},
             {"extensions", {{"KHR_lights_punctual", {{"light", int(i)}}}}}};
         if (l->kind == light_spot) node["rotation"] = quat_json(e.r.row(0));
-        if (l->name) node["name"] = l->name;
+        if (l->name) node["name"] = utf8_name(l->name);
         e.gltf_node = int(nodes.size());
         roots.push_back(e.gltf_node);
         nodes.push_back(node);
@@ -962,5 +999,9 @@ int gltf_export(const GltfOptions* options, const char* stem, GltfDocument* out)
     } catch (const std::bad_alloc&) {
         gltf_free_document(out);
         return err_nomem;
+    } catch (const std::exception&) {
+        // Nothing of the JSON library's may cross the engine's interface.
+        gltf_free_document(out);
+        return err_internal;
     }
 }

@@ -15,7 +15,9 @@
 
 namespace gltf_test {
 
-constexpr int32_t export_options = opt_hierarchy | opt_morph | opt_normals | opt_transform;
+// As scenetool reads files of other programs: with the compatibility option.
+constexpr int32_t export_options =
+    opt_hierarchy | opt_morph | opt_normals | opt_transform | opt_compat;
 
 // The engine picks the format by the text after the first "." of the name, and
 // real files have dots in their names and paths: they are read through a link

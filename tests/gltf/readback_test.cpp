@@ -4,6 +4,7 @@
 // the world-space vertices (morphs included) and what is hidden, at the first,
 // middle and last frame and five more (every frame of short scenes).
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,32 @@
 namespace {
 
 using namespace gltf_test;
+
+// `bytes` converted by the C library from `from` to UTF-8; false when they are
+// not valid text of that encoding.
+bool iconv_utf8(const std::string& bytes, const char* from, std::string* out) {
+    iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string in = bytes;
+    out->assign(in.size() * 4 + 4, '\0');
+    char* src = in.data();
+    char* dst = out->data();
+    size_t left = in.size(), room = out->size();
+    const bool ok = iconv(cd, &src, &left, &dst, &room) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    out->resize(out->size() - room);
+    return ok;
+}
+
+// A file's name as glTF's UTF-8 must hold it: UTF-8 as it is, any other bytes
+// taken as Latin-1.
+std::string as_utf8(const char* name) {
+    std::string out;
+    if (!name) return out;
+    if (iconv_utf8(name, "UTF-8", &out)) return name;
+    iconv_utf8(name, "ISO-8859-1", &out);
+    return out;
+}
 using scene_io_test::Source;
 
 // The engine's axes in glTF's.
@@ -118,8 +145,7 @@ TEST_P(Readback, ExportAgreesWithTheEngine) {
     ASSERT_EQ(camera_nodes.size(), cameras.size());
     ASSERT_EQ(light_nodes.size(), lights.size());
     for (size_t i = 0; i < objects.size(); ++i)
-        EXPECT_EQ(f.nodes[object_nodes[i]].name,
-                  objects[i].object->name ? objects[i].object->name : "");
+        EXPECT_EQ(f.nodes[object_nodes[i]].name, as_utf8(objects[i].object->name));
 
     // The frames compared.
     std::vector<float> frames{scene->frame_start};

@@ -120,6 +120,63 @@ TEST_F(VirtualClock, ARefreshShowsWhatWasWrittenRightAfterItsRetrace) {
     EXPECT_EQ(sink.pixels, (std::vector<int>{0, 7}));
 }
 
+// The real clock keeps the show's own time line: a wait ends at the time the
+// virtual clock would reach, however long the show worked before it. The time
+// line's values are exact; the real clock only has to have reached them.
+class RealClock : public VirtualClock {
+protected:
+    void SetUp() override {
+        VirtualClock::SetUp();
+        machine::use_real_clock();
+    }
+
+    // The show working (not waiting) until the real clock reads `t`.
+    static void work_until(int64_t t) {
+        while (machine::now() < t) {
+        }
+    }
+};
+
+TEST_F(RealClock, WaitsEndOnTheTimelineNotAfterTheWorkBeforeThem) {
+    EXPECT_FALSE(platform::virtual_clock());
+    work_until(10 * ns_per_ms);
+    platform::delay_ms(30);
+    EXPECT_EQ(machine::timeline(), 30 * ns_per_ms);  // not 40
+    EXPECT_GE(machine::now(), 30 * ns_per_ms);
+    work_until(machine::now() + 5 * ns_per_ms);
+    vga::wait_retrace();
+    EXPECT_EQ(machine::timeline(), platform::refresh_time(3));  // 42.8 ms
+    EXPECT_GE(machine::now(), platform::refresh_time(3));
+    // Paced frames step along the refreshes of the time line, as on the virtual
+    // clock: the first two go into refresh 3, which starts now, the third waits.
+    for (int v = 1; v <= 3; ++v) show_frame_of(static_cast<uint8_t>(v));
+    EXPECT_EQ(machine::timeline(), platform::refresh_time(4));
+    EXPECT_GE(machine::now(), platform::refresh_time(4));
+}
+
+TEST_F(RealClock, AShowThatFellBehindCatchesUp) {
+    // 100 ms of work against 20 ms waits: the waits already over end at once,
+    // and the time line keeps their sum.
+    work_until(100 * ns_per_ms);
+    int64_t before = machine::now();
+    for (int i = 0; i < 4; ++i) platform::delay_ms(20);
+    EXPECT_EQ(machine::timeline(), 80 * ns_per_ms);
+    EXPECT_LT(machine::now() - before, 50 * ns_per_ms);  // not 80: no sleeping
+    platform::delay_ms(40);
+    EXPECT_EQ(machine::timeline(), 120 * ns_per_ms);
+    EXPECT_GE(machine::now(), 120 * ns_per_ms);
+}
+
+TEST_F(RealClock, AStalledShowStartsItsTimelineAfresh) {
+    // Over a second behind: stopped rather than slow, so it does not race on.
+    work_until(1300 * ns_per_ms);
+    platform::delay_ms(20);
+    EXPECT_GE(machine::timeline(), 1300 * ns_per_ms);
+    int64_t from = machine::timeline();
+    platform::delay_ms(20);
+    EXPECT_EQ(machine::timeline(), from + 20 * ns_per_ms);
+}
+
 }  // namespace
 
 // A host that paces the virtual clock moves it in steps of its own (the web

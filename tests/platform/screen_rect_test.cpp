@@ -1,6 +1,8 @@
 // Where the picture lands in the window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/screen_rect.h"
 
 namespace {
@@ -17,18 +19,34 @@ TEST(ScreenRect, FitsTheShapeAndCentresIt) {
              Case{800, 800, false, false, {0, 100, 800, 600}},      // letterbox
              Case{1920, 1080, true, false, {96, 0, 1728, 1080}},
              Case{640, 400, true, false, {0, 0, 640, 400}},
-             // Whole pixels: n x n, or n x round(1.2 n) in the CRT's shape.
+             // Whole rows: n x n pixels, or n rows high and 4:3 in the CRT's shape.
              Case{1920, 1080, true, true, {160, 40, 1600, 1000}},
-             Case{1920, 1080, false, true, {320, 40, 1280, 1000}},  // n = 4: 4 x 5 blocks
-             Case{1600, 1200, false, true, {0, 0, 1600, 1200}},     // n = 5: exact 5:6
-             Case{960, 720, false, true, {160, 160, 640, 400}},     // 3 x 4 is too high
+             Case{1920, 1080, false, true, {293, 40, 1333, 1000}},  // n = 5
+             Case{1600, 1200, false, true, {0, 0, 1600, 1200}},     // n = 6: exact
+             Case{960, 720, false, true, {80, 60, 800, 600}},       // the default window
+             Case{1280, 1024, false, true, {106, 112, 1067, 800}},  // n = 5 is too wide
              Case{200, 100, true, true, {-60, -50, 320, 200}},      // never below 1
+             Case{200, 100, false, true, {-33, -50, 267, 200}},
          }) {
         platform::ScreenRect r = platform::screen_rect(c.w, c.h, c.square, c.integer);
         EXPECT_EQ(r.x, c.expected.x) << c.w << "x" << c.h;
         EXPECT_EQ(r.y, c.expected.y) << c.w << "x" << c.h;
         EXPECT_EQ(r.w, c.expected.w) << c.w << "x" << c.h;
         EXPECT_EQ(r.h, c.expected.h) << c.w << "x" << c.h;
+    }
+}
+
+TEST(ScreenRect, WholeRowsKeepTheCrtShapeAtEverySize) {
+    for (int w = 320; w <= 3840; w += 37) {
+        for (int h = 200; h <= 2160; h += 41) {
+            platform::ScreenRect r = platform::screen_rect(w, h, false, true);
+            EXPECT_EQ(r.h % 200, 0) << w << "x" << h;
+            EXPECT_LE(std::abs(3 * r.w - 4 * r.h), 2) << w << "x" << h;  // 4:3 to a pixel
+            // The largest that fits: one more row per picture row would not.
+            int n = r.h / 200;
+            EXPECT_TRUE(n == 1 || (r.w <= w && r.h <= h)) << w << "x" << h;
+            EXPECT_TRUE(200 * (n + 1) > h || (4 * 200 * (n + 1) + 1) / 3 > w) << w << "x" << h;
+        }
     }
 }
 

@@ -171,6 +171,10 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
     run({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, &server);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     setenv("DISPLAY", display.c_str(), 1);
+    // SDL's video loads libraries that keep what they allocated until they are
+    // unloaded at its end: in the sanitizer build the leak checker would blame
+    // them on the player.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     for (const char* how : {"key", "signal"}) {
         pid_t player = 0;
         run({KELPO_SCENETOOL, "play", "1.3ds", "--mute", "--scale", "1"}, &player);

@@ -1,0 +1,76 @@
+// Watching the window's X11 window for its destruction by another client.
+#include "platform/host/window_x11.h"
+
+#ifdef KELPO_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+bool gone = false;
+
+#ifdef KELPO_X11
+Display* watched_display = nullptr;
+Window watched = 0;
+XErrorHandler previous = nullptr;
+
+int on_error(Display* display, XErrorEvent* e) {
+    // An error that the window does not exist (a window, or a drawable for the
+    // renderer) is the news that it was destroyed.
+    bool missing = e->error_code == BadWindow || e->error_code == BadDrawable;
+    if (watched && missing && e->resourceid == watched) gone = true;
+    // Once the window is gone, the requests still on their way about it and its
+    // renderer's resources fail too: they are all part of the same end.
+    if (gone) return 0;
+    return previous ? previous(display, e) : 0;
+}
+#endif
+
+}  // namespace
+
+void watch_x11_window(SDL_Window* window) {
+    gone = false;
+#ifdef KELPO_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    watched_display = info.info.x11.display;
+    watched = info.info.x11.window;
+    // Installed after SDL's video started: SDL's handler (which passes on to
+    // Xlib's) is the previous one.
+    previous = XSetErrorHandler(on_error);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+}
+
+bool x11_window_gone() { return gone; }
+
+void note_x11_event(const SDL_Event& event) {
+#ifdef KELPO_X11
+    if (event.type != SDL_SYSWMEVENT || !watched) return;
+    const SDL_SysWMmsg* msg = event.syswm.msg;
+    if (msg->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = msg->msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == watched) gone = true;
+#endif
+}
+
+void unwatch_x11_window() {
+#ifdef KELPO_X11
+    if (!watched) return;
+    // The errors of the requests made so far (destroying a window that is gone
+    // among them) come back now, to us: SDL closes the display with its own
+    // handler in place.
+    XSync(watched_display, False);
+    XSetErrorHandler(previous);
+    watched_display = nullptr;
+    watched = 0;
+    previous = nullptr;
+#endif
+    gone = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,165 @@
+// The show in its window under a private X server: the window's own keys, a
+// window destroyed by another client, and the real clock against the virtual
+// one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "demo_run.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string farewell = "You have just enjoyed (ya right!) Kelpo first product!\nCya!";
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool have(const char* program) {
+    // Appended piece by piece: GCC 12 misjudges the temporaries of a chain of +.
+    std::string command = "command -v ";
+    command += program;
+    command += " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+class WindowE2e : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"Xvfb", "-displayfd",   "3",    "-nolisten", "tcp", "-screen",
+                              "0",    "1280x1024x24", nullptr};
+        if (posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ))
+            server = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        char number[16] = {};
+        ssize_t n = read(fds[0], number, sizeof number - 1);
+        close(fds[0]);
+        if (server && n > 0) display = ":" + std::string(number, std::strcspn(number, "\n"));
+    }
+
+    static void TearDownTestSuite() {
+        if (!server) return;
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    }
+
+    void SetUp() override {
+        if (display.empty()) GTEST_SKIP() << "Xvfb could not be started";
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
+    void TearDown() override { unsetenv("DISPLAY"); }
+
+    static pid_t server;
+    static std::string display;
+};
+pid_t WindowE2e::server = 0;
+std::string WindowE2e::display;
+
+// Alt+Enter, F11 and F12 do their thing in the window and leave no key in the
+// show, while an ordinary key still gets there; `xdotool windowclose` then ends
+// the show as its close button does.
+TEST_F(WindowE2e, TheWindowsKeysStayWithItAndAClosingFromOutsideEndsTheShow) {
+    if (!have("xdotool")) GTEST_SKIP() << "no xdotool";
+    TempDir dir("window-e2e");
+    fs::path trace = dir.path() / "trace.txt", out = dir.path() / "out.txt";
+    // Keys go to the focused window through XTEST, as typed keys do. The window
+    // is ready for them once the show waits in its first fade.
+    std::string script = "\"" + std::string(KELPO_DEMO_PATH) + "\" --trace '" + trace.string() +
+                         "' >'" + out.string() +
+                         "' 2>/dev/null &\n"
+                         "pid=$!\n"
+                         "w=$(timeout 20 xdotool search --sync --name '^KELPO$' | head -n 1)\n"
+                         "for i in $(seq 100); do grep -q delay '" +
+                         trace.string() +
+                         "' 2>/dev/null && break; sleep 0.05; done\n"
+                         "xdotool windowfocus --sync \"$w\"\n"
+                         "xdotool key a\n"
+                         "xdotool key alt+Return; sleep 0.2; xdotool key alt+Return\n"
+                         "xdotool key F11; sleep 0.2; xdotool key F11 F12\n"
+                         "sleep 0.3\n"
+                         "xdotool windowclose \"$w\"\n"
+                         "wait $pid\n"
+                         "echo \"status $?\"\n";
+    DemoRun run = run_demo({"-c", script}, dir.path(), -1, "/bin/sh");
+    EXPECT_EQ(run.out, "status 0\n") << run.err;
+    EXPECT_TRUE(ends_with(read_file(out), "\n" + farewell)) << read_file(out);
+
+    std::vector<std::string> keys;
+    for (const TraceEvent& e : read_trace(trace))
+        if (e.event.rfind("key ", 0) == 0) keys.push_back(e.event);
+    // "a" down and up, then the close: Escape (its break is never read).
+    EXPECT_EQ(keys, (std::vector<std::string>{"key 1e", "key 9e", "key 01"}));
+    std::vector<TraceEvent> events = read_trace(trace);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().event, "exit 0");
+    int shots = 0;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        shots += e.path().extension() == ".png";
+    EXPECT_EQ(shots, 1);  // F12's screenshot
+}
+
+// The window's show keeps the virtual clock's timeline through the logos and
+// the credit pictures, where a clock that let each of the hundreds of waits end
+// a little late fell ever further behind (by some 50 ms at 25 s): the same
+// events, the later ones no later than the first. A single event may be late by
+// the show's work before it, more so on a machine shared with other tests, so
+// the drift is measured on medians and single events are only held to a bound.
+// The show's end is the music stopping; closing the sound device (which lets
+// its last buffers play out) and the window after it take what they take.
+TEST_F(WindowE2e, TheRealClockKeepsTheVirtualTimeline) {
+    TempDir dir("window-timing");
+    fs::path window = dir.path() / "window.txt", headless = dir.path() / "headless.txt";
+    // Escape in the middle of a 30 ms wait of the third credit picture's fade.
+    const std::string keys = "24955:esc";
+    DemoRun v =
+        run_demo({"--headless", "--keys", keys, "--trace", headless.string()}, build_data_dir());
+    DemoRun w = run_demo({"--keys", keys, "--trace", window.string()}, build_data_dir());
+    ASSERT_EQ(v.status, 0);
+    ASSERT_EQ(w.status, 0) << w.err;
+    std::vector<TraceEvent> a = read_trace(headless), b = read_trace(window);
+    ASSERT_EQ(a.size(), b.size());
+    size_t end = find_event(a, "music stop");
+    ASSERT_LT(end, a.size());
+    ASSERT_GT(end, 1000u);
+    std::vector<int64_t> lateness;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].event, b[i].event) << "line " << i + 1;
+        if (i > end) continue;
+        int64_t d = b[i].ms - a[i].ms;
+        lateness.push_back(d);
+        EXPECT_LE(std::abs(d), 100) << "line " << i + 1 << ": " << a[i].event << " at " << b[i].ms
+                                    << " ms, virtual " << a[i].ms << " ms";
+    }
+    auto median = [](std::vector<int64_t> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    int64_t first = median({lateness.begin(), lateness.begin() + 200});
+    int64_t last = median({lateness.end() - 200, lateness.end()});
+    EXPECT_LE(std::abs(first), 14) << "a refresh is 14.3 ms";
+    EXPECT_LE(std::abs(last - first), 14) << "first " << first << " ms, last " << last << " ms";
+}
+
+}  // namespace
