@@ -161,8 +161,8 @@ TEST(ScenetoolPlay, HeadlessWritesTheFramesOfOneLoop) {
     EXPECT_NEAR(count, 70, 3);
 }
 
-// In a window under a virtual X server, Escape and a close request both end
-// the player with status 0.
+// In a window under a virtual X server, Escape, a window destroyed from outside
+// and a close request all end the player with status 0.
 TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
     if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
         GTEST_SKIP() << "no Xvfb or xdotool";
@@ -175,7 +175,7 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
     // unloaded at its end: in the sanitizer build the leak checker would blame
     // them on the player.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    for (const char* how : {"key", "signal"}) {
+    for (const char* how : {"key", "close", "signal"}) {
         pid_t player = 0;
         run({KELPO_SCENETOOL, "play", "1.3ds", "--mute", "--scale", "1"}, &player);
         std::string window_id;
@@ -192,9 +192,12 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
         ASSERT_FALSE(window_id.empty()) << "no window appeared";
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         // Without a window manager nobody sends the close button's request;
-        // a terminating signal takes the same way (a close request).
+        // a terminating signal takes the same way (a close request), and a
+        // window destroyed from outside ends the player as closing it does.
         if (std::string(how) == "key")
             std::system(("xdotool key --window " + window_id + " Escape >/dev/null 2>&1").c_str());
+        else if (std::string(how) == "close")
+            std::system(("xdotool windowclose " + window_id + " >/dev/null 2>&1").c_str());
         else
             kill(player, SIGTERM);
         int wstatus = -1;
