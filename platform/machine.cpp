@@ -28,9 +28,11 @@ struct State {
     Clock::time_point start;
     int64_t now = 0;
     bool paced = true;
-    int64_t last_refresh = -1;   // the last refresh handed to the sinks
-    bool frame_pending = false;  // a frame copied but not displayed yet
-    std::deque<KeyByte> keys;    // in time order
+    int64_t last_refresh = -1;  // the last refresh handed to the sinks
+    // The last frame copied is held on screen until this refresh has shown it.
+    int64_t hold_until = -1;
+    int64_t next_hold = 1;     // refreshes the next frame copied is held for
+    std::deque<KeyByte> keys;  // in time order
     EventPump pump = nullptr;
     AudioPull pull = nullptr;
     int64_t audio_frames = 0;  // stereo frames pulled so far
@@ -58,7 +60,6 @@ void pull_audio() {
 
 void hand_out(int64_t k) {
     state.last_refresh = k;
-    state.frame_pending = false;
     for (Sink* sink : state.sinks) sink->refresh(k, refresh_time(k));
 }
 
@@ -144,14 +145,21 @@ void run_until(int64_t t) {
 
 void frame_copying() {
     service();
-    if (state.paced && state.frame_pending) {
-        int64_t k = state.last_refresh + 1;
+    if (state.paced && state.last_refresh < state.hold_until) {
+        const int64_t k = state.hold_until;
         run_until(refresh_time(k));
         // The refresh starting now shows the waiting frame before it is replaced.
-        if (state.frame_pending && state.last_refresh < k) hand_out(k);
+        if (state.last_refresh < k) hand_out(k);
     }
-    state.frame_pending = true;
+    // The refreshes up to now have been handed out: the frame is first seen in
+    // the next one.
+    state.hold_until = state.last_refresh + state.next_hold;
+    state.next_hold = 1;
 }
+
+void hold_next_frame(int64_t refreshes) { state.next_hold = std::max<int64_t>(1, refreshes); }
+
+bool paced() { return state.paced; }
 
 void flush_refreshes() {
     read_clock();
@@ -209,7 +217,8 @@ void reset() {
     state.now = 0;
     state.paced = true;
     state.last_refresh = -1;
-    state.frame_pending = false;
+    state.hold_until = -1;
+    state.next_hold = 1;
     state.pump = nullptr;
     state.pull = nullptr;
     state.audio_frames = 0;

@@ -48,8 +48,14 @@ void service();
 void run_until(int64_t t);
 
 // Called just before a full frame is copied to video memory: with pacing, waits
-// until the previous frame has been displayed.
+// until the previous frame has been displayed for as long as it is held.
 void frame_copying();
+
+// The next frame copied is held on screen for `refreshes` refreshes (at least
+// one) before a later frame may replace it: the time a period PC took to compute
+// it (platform/period_pc.h).
+void hold_next_frame(int64_t refreshes);
+bool paced();
 
 // Hands every refresh that has started by now to the sinks (the one starting
 // exactly now included), so that a recording ends on the last picture.

@@ -14,6 +14,7 @@
 #include "platform/frame_files.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
+#include "platform/period_pc.h"
 #include "platform/recorder.h"
 #include "platform/system.h"
 #include "platform/testing.h"
@@ -127,6 +128,7 @@ void reset() {
     vga::reset();
     audio::reset();
     trace_close();
+    pc::use_model(nullptr);
     current = headless_defaults();
 }
 
@@ -158,6 +160,7 @@ void init(int argc, char** argv) {
     if (!o.trace_file.empty() && !trace_open(o.trace_file, &problem))
         fail(program, problem, status_startup_failed);
     machine::set_paced(!o.unpaced);
+    pc::use_model(pc::find_model(o.pc));
     if (!o.frames_dir.empty() &&
         !start_frame_files(o.frames_dir, o.frames_from, o.frames_to, o.square_pixels, &problem))
         fail(program, problem, status_startup_failed);

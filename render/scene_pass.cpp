@@ -8,10 +8,12 @@
 #include "demo/show.h"
 #include "gif/gif.h"
 #include "platform/keyboard.h"
+#include "platform/period_pc.h"
 #include "platform/system.h"
 #include "platform/trace.h"
 #include "render/demo_scene.h"
 #include "render/draw_list.h"
+#include "render/render_work.h"
 #include "render/texture_bank.h"
 #include "scene/scene.h"
 
@@ -84,7 +86,26 @@ void poll_escape() {
     platform::exit(0);
 }
 
+// The work of the frame just drawn, as the pacing prices it: the engine's update,
+// the renderer's counts, the background's copy and the copy to video memory.
+platform::pc::FrameWork frame_work() {
+    const UpdateWork update = scene_update_work();
+    platform::pc::FrameWork work;
+    work.nodes = update.nodes;
+    work.vertices = update.vertices;
+    work.faces_listed = render_work.faces_listed;
+    work.sort_steps = render_work.sort_steps;
+    work.faces_drawn = render_work.faces_drawn;
+    work.triangles = render_work.triangles;
+    work.rows = render_work.rows;
+    work.pixels = render_work.pixels;
+    work.memory_bytes = screen_bytes;
+    work.video_bytes = screen_bytes;
+    return work;
+}
+
 void draw_frame() {
+    render_work = {};
     scene_set_frame(current_frame);
     scene_update();
     back_buffer = picture_buffer;
@@ -94,6 +115,9 @@ void draw_frame() {
         build_draw_list();
         draw_sorted_faces();
     }
+    // The slow pass is paced by its own delay; the others take the time the PC
+    // needed to compute them.
+    if (frame_delay == 0) platform::pc::frame_work(frame_work());
     screen_show(back_buffer);
 }
 

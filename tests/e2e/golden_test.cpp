@@ -62,8 +62,11 @@ bool add_png(Digest& d, const fs::path& path) {
     return ok;
 }
 
-std::string run_scenetool(const std::string& args) {
-    std::string cmd = std::string(KELPO_SCENETOOL_PATH) + " " + args;
+// Run in the data directory on the name "1.3ds", so that the output, which names
+// the file, is the same wherever the build lives.
+std::string run_scenetool(const std::string& command) {
+    std::string cmd =
+        "cd '" + build_data_dir().string() + "' && " KELPO_SCENETOOL_PATH " " + command + " 1.3ds";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -85,13 +88,15 @@ std::map<std::string, std::string> read_golden() {
     return golden;
 }
 
-}  // namespace
-
-TEST(Golden, WholeRunAndSceneDumpsKeepTheirBytes) {
+// The digests of one whole headless run, under `prefix` ("" for the default PC).
+void digest_run(const std::vector<std::string>& extra, const std::string& prefix,
+                std::map<std::string, std::string>* actual) {
     TempDir dir("golden");
     const fs::path frames = dir.path() / "frames", trace = dir.path() / "trace";
-    DemoRun run = run_demo({"--headless", "--frames", frames.string(), "--trace", trace.string()},
-                           dir.path());
+    std::vector<std::string> args = {"--headless", "--frames", frames.string(), "--trace",
+                                     trace.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    DemoRun run = run_demo(args, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
 
     std::vector<fs::path> pngs;
@@ -100,19 +105,32 @@ TEST(Golden, WholeRunAndSceneDumpsKeepTheirBytes) {
     Digest pictures;
     for (const auto& png : pngs) ASSERT_TRUE(add_png(pictures, png)) << png;
 
-    std::map<std::string, std::string> actual;
     auto digest_of = [](const std::string& bytes) {
         Digest d;
         d.add(bytes);
         return d.hex();
     };
-    actual["refreshes"] = std::to_string(pngs.size());
-    actual["frames"] = pictures.hex();
-    actual["trace"] = digest_of(read_file(trace));
-    actual["stdout"] = digest_of(run.out);
-    const std::string scene = (build_data_dir() / "1.3ds").string();
-    actual["dump_1.3ds"] = digest_of(run_scenetool("dump " + scene));
-    actual["info_1.3ds"] = digest_of(run_scenetool("info " + scene));
+    (*actual)[prefix + "refreshes"] = std::to_string(pngs.size());
+    (*actual)[prefix + "frames"] = pictures.hex();
+    (*actual)[prefix + "trace"] = digest_of(read_file(trace));
+    (*actual)[prefix + "stdout"] = digest_of(run.out);
+}
+
+}  // namespace
+
+// Two runs: the default, paced by the period PC, and "--pc fast", one refresh a
+// frame, whose bytes are those of the show before the PC was modelled.
+TEST(Golden, WholeRunsAndSceneDumpsKeepTheirBytes) {
+    std::map<std::string, std::string> actual;
+    digest_run({}, "", &actual);
+    digest_run({"--pc", "fast"}, "fast.", &actual);
+    auto digest_of = [](const std::string& bytes) {
+        Digest d;
+        d.add(bytes);
+        return d.hex();
+    };
+    actual["dump_1.3ds"] = digest_of(run_scenetool("dump"));
+    actual["info_1.3ds"] = digest_of(run_scenetool("info"));
 
     std::string lines;
     for (const auto& [key, value] : actual) lines += key + " " + value + "\n";
