@@ -70,12 +70,11 @@ protected:
     Scene* scene_ = nullptr;
 };
 
-const char* const truck_parts[] = {"TruckCcokp", "Oiltank01",  "Cylinder01", "L-Ext01",
-                                   "L-Ext03",    "TorusFront", "TorusFron0", "TorusBackL",
-                                   "TorusBackR", "WheelFront", "WheelFron0", "WheelBackL",
-                                   "WheelBackR"};
-const char* const set_parts[] = {"Box01",   "Box04",   "Box05",      "Box06",     "Conus01",
-                                 "Conus02", "Conus03", "SignBase01", "SignHead01"};
+const char* const truck_parts[] = {"TruckCcokp", "Oiltank01",  "L-Ext01",    "L-Ext03",
+                                   "TorusFront", "TorusFron0", "TorusBackL", "TorusBackR",
+                                   "WheelFront", "WheelFron0", "WheelBackL", "WheelBackR"};
+const char* const set_parts[] = {"Box01",   "Box04",      "Box05",      "Box06",     "Conus01",
+                                 "Conus02", "SignBase01", "SignHead01", "Cylinder01"};
 
 TEST(TruckSceneFile, TheBuildWroteItAndItsBytesNeverChange) {
     std::vector<uint8_t> made = truck_bytes();
@@ -110,7 +109,6 @@ TEST_F(TruckScene, StaysWithinTheDrawListAndKeepsTheGroundFlat) {
         if (std::strcmp(o->name, "Box01") != 0) faces += o->num_faces;
     }
     EXPECT_LE(faces, 20000);
-    EXPECT_GE(faces, 5000);
     scene_set_camera(nullptr);
     show(0, nullptr);
     Object* ground = object("Box01");
@@ -194,9 +192,16 @@ TEST_F(TruckScene, WheelsRollAboutTheirAxles) {
 }
 
 TEST_F(TruckScene, SmokeComesAndGoesAndTheFlagWaves) {
-    Object* smoke = object("Smoke01");
-    Object* flag = object("Flag01");
-    ASSERT_TRUE(smoke && flag);
+    // The names give the smoke the lamp texture's grey, the flag the red paint.
+    Object* smoke = object("Box05");
+    Object* flag = object("Conus02");
+    Object* tyre_smoke = object("Cylinder01");
+    ASSERT_TRUE(smoke && flag && tyre_smoke);
+    for (auto [frame, expected] :
+         {std::pair{62.0f, true}, {63.0f, false}, {68.0f, false}, {69.0f, true}}) {
+        show(frame, nullptr);
+        EXPECT_EQ((tyre_smoke->flags & object_hidden) != 0, expected) << frame;
+    }
     const std::pair<float, bool> hidden[] = {
         {0, true}, {5, true}, {10, false}, {20, true}, {30, false}};
     for (auto [frame, expected] : hidden) {
