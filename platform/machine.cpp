@@ -31,8 +31,8 @@ struct State {
     int64_t last_refresh = -1;  // the last refresh handed to the sinks
     // The last frame copied is held on screen until this refresh has shown it.
     int64_t hold_until = -1;
-    int64_t next_hold = 1;     // refreshes the next frame copied is held for
-    std::deque<KeyByte> keys;  // in time order
+    int64_t copied_after = -1;  // the last refresh handed out when it was copied
+    std::deque<KeyByte> keys;   // in time order
     EventPump pump = nullptr;
     AudioPull pull = nullptr;
     int64_t audio_frames = 0;  // stereo frames pulled so far
@@ -153,11 +153,14 @@ void frame_copying() {
     }
     // The refreshes up to now have been handed out: the frame is first seen in
     // the next one.
-    state.hold_until = state.last_refresh + state.next_hold;
-    state.next_hold = 1;
+    state.copied_after = state.last_refresh;
+    state.hold_until = state.last_refresh + 1;
 }
 
-void hold_next_frame(int64_t refreshes) { state.next_hold = std::max<int64_t>(1, refreshes); }
+void hold_shown_frame(int64_t refreshes) {
+    if (refreshes > 1)
+        state.hold_until = std::max(state.hold_until, state.copied_after + refreshes);
+}
 
 bool paced() { return state.paced; }
 
@@ -218,7 +221,7 @@ void reset() {
     state.paced = true;
     state.last_refresh = -1;
     state.hold_until = -1;
-    state.next_hold = 1;
+    state.copied_after = -1;
     state.pump = nullptr;
     state.pull = nullptr;
     state.audio_frames = 0;

@@ -51,10 +51,10 @@ void run_until(int64_t t);
 // until the previous frame has been displayed for as long as it is held.
 void frame_copying();
 
-// The next frame copied is held on screen for `refreshes` refreshes (at least
-// one) before a later frame may replace it: the time a period PC took to compute
-// it (platform/period_pc.h).
-void hold_next_frame(int64_t refreshes);
+// The frame last copied stays on screen for at least `refreshes` refreshes from
+// the first that shows it: the time a period PC took to compute the next one
+// (platform/period_pc.h), which it shows meanwhile.
+void hold_shown_frame(int64_t refreshes);
 bool paced();
 
 // Hands every refresh that has started by now to the sinks (the one starting

@@ -68,7 +68,7 @@ void frame_work(const FrameWork& w) {
     // Whole refreshes: a frame finished during a refresh is first seen in the next.
     const int64_t period = refresh_time(1);
     const int64_t refreshes = std::max<int64_t>(1, (ns + period - 1) / period);
-    machine::hold_next_frame(refreshes);
+    machine::hold_shown_frame(refreshes);
     trace_event(
         "pc %lld.%03lld ms %lld refreshes: %lld nodes %lld vertices %lld faces %lld "
         "sorted %lld drawn %lld triangles %lld rows %lld pixels",

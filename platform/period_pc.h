@@ -52,9 +52,10 @@ void use_model(const Model* model);
 const Model* model();
 
 // Hands the work of the frame about to be copied to video memory to the pacing:
-// under a model, the frame is then shown for as many refreshes as it took, at
-// least one, and the trace gets a "pc" line with the cost. Without a model, or
-// unpaced, it does nothing.
+// under a model, the frame before it stays on screen for as many refreshes as
+// this one took to compute, at least one, as on the PC, where the screen showed
+// the last frame while the next was drawn; the trace gets a "pc" line with the
+// cost. Without a model, or unpaced, it does nothing.
 void frame_work(const FrameWork& work);
 
 }  // namespace platform::pc

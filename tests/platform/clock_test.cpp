@@ -135,8 +135,9 @@ TEST_F(VirtualClock, AFramePricedByTheModelIsHeldForTheRefreshesItTook) {
     show_frame_of(3);
     show_frame_of(4);
     machine::flush_refreshes();
-    // 1 for one refresh, 2 for six, 3 for one; 4 is copied at refresh 7.
-    EXPECT_EQ(sink.pixels, (std::vector<int>{1, 2, 2, 2, 2, 2, 2, 3}));
+    // Frame 1 stays while frame 2 is computed (six refreshes), 2 and 3 for one
+    // each; 4 is copied at refresh 7.
+    EXPECT_EQ(sink.pixels, (std::vector<int>{1, 1, 1, 1, 1, 1, 2, 3}));
     EXPECT_EQ(machine::now(), platform::refresh_time(7));
 }
 

@@ -132,15 +132,15 @@ void add_lamps(SceneBuilder& b) {
 void add_stop_sign(SceneBuilder& b) {
     int base =
         b.add_object("SignBase01", "GROUND", box({-5, -5, 0}, {5, 5, 2}, 10), -1, {{262, -56, 0}});
-    // The plate faces the road the truck comes along (-x), turned a little
-    // towards it, with its top up.
+    // The plate faces the road the truck comes along (-x), turned well towards
+    // the road's right side, so that Camera03 there reads it, with its top up.
     Shape head = polygon_plate({-1.6f, 0, 0}, {-1, 0, 0}, {0, 0, -1}, 14, 8, 2);
     Shape back = polygon_plate({-0.2f, 0, 0}, {1, 0, 0}, {0, 0, -1}, 14, 8, 1);
     Shape post = box({-1.5f, -1.5f, -62}, {1.5f, 1.5f, -13}, 50);
     back.append(post);
     for (auto& uv : back.uv) uv = {0.03f, 0.03f};
     head.append(back);
-    b.add_object("SignHead01", "STOP", head, base, {{0, 0, 62}, {0, 0, 1}, -0.35f});
+    b.add_object("SignHead01", "STOP", head, base, {{0, 0, 62}, {0, 0, 1}, 1.0f});
 }
 
 // The flag waves by morphing between two shapes of the same mesh, each a
