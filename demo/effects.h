@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "demo/display.h"
+#include "display/display.h"
 
 // Sine and cosine of every whole degree, 0 to 359.
 extern std::array<float, 360> sine_table;

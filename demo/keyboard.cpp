@@ -3,8 +3,9 @@
 
 #include <cstdio>
 
-#include "demo/display.h"
 #include "demo/music.h"
+#include "demo/show.h"
+#include "display/display.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
 
@@ -24,7 +25,7 @@ keyboard::Handler previous = nullptr;
     display_text_mode();
     keyboard_remove();
     music_stop();
-    std::fputs("You have just enjoyed (ya right!) Kelpo first product!\n", stdout);
+    std::fputs(farewell_first_line, stdout);
     std::fputs("Cya!", stdout);
     std::fflush(stdout);
     platform::enable_interrupts();

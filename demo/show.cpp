@@ -8,6 +8,7 @@
 #include "demo/effects.h"
 #include "demo/keyboard.h"
 #include "demo/music.h"
+#include "demo/scene_pass.h"
 #include "gif/gif.h"
 #include "platform/system.h"
 #include "render/render.h"
@@ -18,6 +19,14 @@ Palette work_palette{};
 std::array<uint8_t, 256 * 256> tunnel_texture{};
 ScreenBuffer tunnel_mask{};
 std::array<uint8_t, scroll_rows * screen_width> scroll_buffer{};
+
+void load_with_palette(const char* name, uint8_t* dest, size_t capacity) {
+    gif_load(name, dest, capacity, 1, nullptr, nullptr);
+}
+
+void load_quietly(const char* name, uint8_t* dest, size_t capacity) {
+    gif_load(name, dest, capacity, 0, nullptr, nullptr);
+}
 
 namespace {
 
@@ -32,16 +41,6 @@ void set_picture_colours() { work_palette = gif_palette; }
 
 void fade_to_work_palette() { palette_fade(work_palette, fade_step_ms); }
 
-// A picture that cannot be read leaves its buffer and gif_palette as they were,
-// and the show goes on with them.
-void load_with_palette(const char* name, uint8_t* dest, size_t capacity) {
-    gif_load(name, dest, capacity, 1, nullptr, nullptr);
-}
-
-void load_quietly(const char* name, uint8_t* dest, size_t capacity) {
-    gif_load(name, dest, capacity, 0, nullptr, nullptr);
-}
-
 // Music, keyboard, tables, graphics mode.
 void start_up() {
     // The music starts here, still in text mode; then the keyboard handler goes
@@ -50,6 +49,7 @@ void start_up() {
     keyboard_install();
     trig_tables_build();
     display_init();
+    render_into(back_buffer.data(), screen_width, screen_height);
 }
 
 // The two logos: in from black, across white, out to black.
@@ -151,7 +151,7 @@ void credits() {
     keyboard_remove();
     music_stop();
     display_text_mode();
-    std::fputs("You have just enjoyed (ya right!) Kelpo first product!\n", stdout);
+    std::fputs(farewell_first_line, stdout);
     std::fputs("BTW: We would like to thank Tarvel and tavi melor and all\n", stdout);
     std::fputs("of those we have forgotted in the big scrolling bitmap.", stdout);
     std::fputs("Sorry for the spelling mistakes, we are israelis after all", stdout);

@@ -4,9 +4,10 @@
 // the 3D part draw from and into them.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
-#include "demo/display.h"
+#include "display/display.h"
 
 // Logo and credit pictures; later the 3D part's background.
 extern ScreenBuffer picture_buffer;
@@ -22,6 +23,18 @@ extern ScreenBuffer tunnel_mask;
 // 1300 rows are all it ever shows; a taller picture is cut to them on decoding.
 constexpr int scroll_rows = 1300;
 extern std::array<uint8_t, scroll_rows * screen_width> scroll_buffer;
+
+// Decodes a picture (a DOS-style name of the data directory) into `dest`, its
+// colours into gif_palette and, with the first, into the DAC. A picture that
+// cannot be read leaves its buffer and gif_palette as they were, and the show
+// goes on with them.
+void load_with_palette(const char* name, uint8_t* dest, size_t capacity);
+void load_quietly(const char* name, uint8_t* dest, size_t capacity);
+
+// The first line of the farewell, also the whole of it when Escape ends the
+// show.
+constexpr const char* farewell_first_line =
+    "You have just enjoyed (ya right!) Kelpo first product!\n";
 
 // Runs the whole show once, from the music start to the farewell text, and ends
 // the program with status 0. Does not return.

@@ -10,17 +10,6 @@ namespace {
 
 constexpr int fade_steps = 64;
 
-// One unit of every component towards the target (unsigned byte comparison, as
-// palette_fade does): 64 steps reach any target from any 6-bit palette.
-void palette_step(Palette& palette, const Palette& target) {
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        if (palette[i] < target[i])
-            ++palette[i];
-        else if (palette[i] > target[i])
-            --palette[i];
-    }
-}
-
 // Column x of `source`, moved down by `shift` rows (up when negative), into
 // back_buffer; source rows that leave the screen are dropped.
 void draw_column(const ScreenBuffer& source, int x, int shift) {

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "demo/display.h"    // Palette
-#include "gif/gif_decode.h"  // the same decoder on files in memory
+#include "display/display.h"  // Palette
+#include "gif/gif_decode.h"   // the same decoder on files in memory
 
 // Palette of the last picture whose colour table was read (components 0-63);
 // survives failed loads.

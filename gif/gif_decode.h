@@ -7,7 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "demo/display.h"  // Palette
+#include "display/display.h"  // Palette
 
 // What the decoder takes from the start of the file.
 struct GifHeader {

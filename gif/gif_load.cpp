@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "demo/display.h"
+#include "display/display.h"
 #include "gif/gif.h"
 #include "gif/gif_decode.h"
 #include "platform/files.h"
@@ -18,11 +18,6 @@ bool read_all(std::FILE* file, std::vector<uint8_t>* bytes) {
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
         bytes->insert(bytes->end(), chunk, chunk + got);
     return !std::ferror(file);
-}
-
-void program_dac(const Palette& palette) {
-    for (int i = 0; i < 256; ++i)
-        palette_set_entry(uint8_t(i), palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
 }
 
 }  // namespace
@@ -41,7 +36,7 @@ int gif_load(const char* name, uint8_t* dest, size_t capacity, int set_palette, 
         return 0;
     }
     gif_palette = header.palette;
-    if (set_palette) program_dac(gif_palette);
+    if (set_palette) palette_upload(gif_palette);
     if (width) *width = header.width;
     if (height) *height = header.height;
     if (!dest) return 1;

@@ -1,31 +1,28 @@
-// The sound output: an SDL2 audio device in the window back end, pulled on SDL's
-// audio thread; on the virtual clock, samples pulled on the main thread for
-// exactly the show time that passes.
-#include <SDL.h>
+// The sound output: the open source pulled for exactly the show time that passes
+// on the virtual clock, or by the real-time output a host installed.
+#include "platform/audio.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/audio.h"
 #include "platform/audio_pcm.h"
-#include "platform/backend.h"
 #include "platform/machine.h"
-#include "platform/quiet_stderr.h"
 
 namespace audio {
 
 namespace {
 
+constexpr const char* headless_name = "no sound (headless)";
+
 Source source = nullptr;
 void* source_user = nullptr;
-SDL_AudioDeviceID device = 0;
+bool muted = false;
+const RealTimeOutput* real_time = nullptr;
+bool real_time_open = false;
 bool virtual_started = false;
 PcmSink pcm_sink = nullptr;
-
-bool muted() { return platform::options().mute; }
-
-bool uses_sdl() { return platform::options().backend == platform::Backend::window; }
+std::string virtual_name = headless_name;
 
 void virtual_pull(int64_t frames) {
     std::array<int16_t, 2 * 1024> buffer;
@@ -33,102 +30,50 @@ void virtual_pull(int64_t frames) {
         int n = static_cast<int>(std::min<int64_t>(frames, 1024));
         frames -= n;
         if (source) source(source_user, buffer.data(), n);
-        if (!source || muted()) std::memset(buffer.data(), 0, sizeof(int16_t) * 2 * n);
+        if (!source || muted) std::memset(buffer.data(), 0, sizeof(int16_t) * 2 * n);
         if (pcm_sink) pcm_sink(buffer.data(), n);
     }
 }
 
-void sdl_callback(void*, Uint8* stream, int len) {
-    int frames = len / 4;
-    source(source_user, reinterpret_cast<int16_t*>(stream), frames);
-    if (muted()) std::memset(stream, 0, static_cast<size_t>(len));
-}
-
-// SDL2 starts its dummy and disk drivers only when SDL_AUDIODRIVER names them:
-// they make no sound, so they count as an output only when asked for.
-bool silent_driver(const char* name) {
-    return std::strcmp(name, "dummy") == 0 || std::strcmp(name, "disk") == 0;
-}
-
-bool sdl_start(std::string* problem) {
-    platform::QuietStderr quiet;
-    if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
-    *problem = std::string("no sound output (") + SDL_GetError() + ")";
-    return false;
-}
-
-bool sdl_probe(Output* out, std::string* problem) {
-    if (!sdl_start(problem)) return false;
-    const char* driver = SDL_GetCurrentAudioDriver();
-    const char* asked = std::getenv("SDL_AUDIODRIVER");
-    if (!driver || (silent_driver(driver) && !(asked && *asked))) {
-        *problem = "no sound output (no sound driver works on this machine)";
-        return false;
-    }
-    int devices;
-    {
-        platform::QuietStderr quiet;
-        devices = SDL_GetNumAudioDevices(0);
-    }
-    // -1: the driver cannot list its devices, which says nothing about them.
-    if (devices == 0) {
-        *problem = std::string("no sound output (no ") + driver + " device)";
-        return false;
-    }
-    out->name = std::string("SDL2 audio (") + driver + ")";
-    out->driver = driver;
-    return true;
-}
-
-bool sdl_open(std::string* problem) {
-    if (!sdl_start(problem)) return false;
-    SDL_AudioSpec want{};
-    want.freq = sample_rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = sdl_callback;
-    SDL_AudioSpec have{};
-    {
-        platform::QuietStderr quiet;
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    }
-    if (device == 0) {
-        *problem = std::string("cannot open the sound output (") + SDL_GetError() + ")";
-        return false;
-    }
-    SDL_PauseAudioDevice(device, 0);
-    return true;
-}
-
 }  // namespace
 
-void start_virtual(PcmSink sink) {
+void start_virtual(PcmSink sink, const std::string& name) {
     pcm_sink = sink;
+    virtual_name = name;
     virtual_started = true;
     platform::machine::set_audio_pull(virtual_pull);
 }
 
+void use_real_time_output(const RealTimeOutput* output) { real_time = output; }
+
+void pull(int16_t* samples, int frames) {
+    source(source_user, samples, frames);
+    if (muted) std::memset(samples, 0, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
+}
+
+void set_muted(bool on) { muted = on; }
+
 bool probe(Output* out, std::string* problem) {
-    if (uses_sdl()) return sdl_probe(out, problem);
-    bool recording = platform::options().backend == platform::Backend::record;
-    out->name = recording ? "the recording (" + platform::options().record_file + ")"
-                          : std::string("no sound (headless)");
+    if (real_time) return real_time->probe(out, problem);
+    out->name = virtual_name;
     out->driver = "virtual";
     return true;
 }
 
 bool open(Source src, void* user, std::string* problem) {
     close();
-    if (uses_sdl()) {
+    if (real_time) {
         source = src;
         source_user = user;
-        if (sdl_open(problem)) return true;
+        if (real_time->open(problem)) {
+            real_time_open = true;
+            return true;
+        }
         source = nullptr;
         return false;
     }
     // The stretch of show time before the source opened is pulled as silence.
-    if (!virtual_started) start_virtual(nullptr);
+    if (!virtual_started) start_virtual(nullptr, headless_name);
     platform::machine::pull_audio_now();
     source = src;
     source_user = user;
@@ -136,10 +81,9 @@ bool open(Source src, void* user, std::string* problem) {
 }
 
 void close() {
-    if (device) {
-        platform::QuietStderr quiet;
-        SDL_CloseAudioDevice(device);
-        device = 0;
+    if (real_time_open) {
+        real_time->close();
+        real_time_open = false;
     } else if (source) {
         platform::machine::pull_audio_now();  // the source's last stretch
     }
@@ -148,17 +92,20 @@ void close() {
 }
 
 void lock() {
-    if (device) SDL_LockAudioDevice(device);
+    if (real_time_open) real_time->lock();
 }
 
 void unlock() {
-    if (device) SDL_UnlockAudioDevice(device);
+    if (real_time_open) real_time->unlock();
 }
 
 void reset() {
     close();
+    real_time = nullptr;
     virtual_started = false;
     pcm_sink = nullptr;
+    virtual_name = headless_name;
+    muted = false;
 }
 
 }  // namespace audio

@@ -1,5 +1,4 @@
-// The keyboard controller, the interrupt controller's IRQ 1 and the CPU's
-// interrupt flag.
+// The keyboard controller and the interrupt controller's IRQ 1.
 #include <deque>
 
 #include "platform/keyboard.h"
@@ -11,30 +10,15 @@ namespace {
 
 keyboard::Handler installed = nullptr;
 uint8_t data_port = 0;
-bool interrupt_flag = true;
 // Bytes that arrived while interrupts were disabled: a real controller would
 // hold the interrupt pending; keeping every byte loses no key.
 std::deque<uint8_t> waiting;
 
-// The interrupt is taken: as through an interrupt gate, the handler runs with
-// interrupts disabled, and the flag is restored when it returns.
 void interrupt(uint8_t byte) {
     data_port = byte;
     platform::trace_event("key %02x", byte);
     if (!installed) return;  // the BIOS routine: the byte is swallowed
-    interrupt_flag = false;
-    installed();
-    interrupt_flag = true;
-}
-
-// Takes the waiting bytes in order, as long as interrupts stay enabled; bytes that
-// arrive while a handler runs join the end of the line.
-void deliver_waiting() {
-    while (interrupt_flag && !waiting.empty()) {
-        uint8_t byte = waiting.front();
-        waiting.pop_front();
-        interrupt(byte);
-    }
+    platform::take_interrupt(installed);
 }
 
 }  // namespace
@@ -55,6 +39,15 @@ uint8_t read_data_port() { return data_port; }
 // interrupt; the call stays for the code that the real one needed it for.
 void end_of_interrupt() {}
 
+// Bytes that arrive while a handler runs join the end of the line.
+void deliver_waiting() {
+    while (platform::interrupts_enabled() && !waiting.empty()) {
+        uint8_t byte = waiting.front();
+        waiting.pop_front();
+        interrupt(byte);
+    }
+}
+
 void receive(uint8_t byte) {
     waiting.push_back(byte);
     deliver_waiting();
@@ -63,21 +56,7 @@ void receive(uint8_t byte) {
 void reset() {
     installed = nullptr;
     data_port = 0;
-    interrupt_flag = true;
     waiting.clear();
 }
 
 }  // namespace keyboard
-
-namespace platform {
-
-void disable_interrupts() { interrupt_flag = false; }
-
-void enable_interrupts() {
-    interrupt_flag = true;
-    deliver_waiting();
-}
-
-bool interrupts_enabled() { return interrupt_flag; }
-
-}  // namespace platform

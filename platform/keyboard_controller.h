@@ -10,12 +10,12 @@ namespace keyboard {
 // and each is latched and handled when interrupts are enabled again.
 void receive(uint8_t byte);
 
-// Back to the state at program start: no handler, nothing waiting, port 0,
-// interrupts enabled; for tests.
+// Delivers the bytes that waited while interrupts were disabled, in order, as
+// long as interrupts stay enabled (called when they are enabled again).
+void deliver_waiting();
+
+// Back to the state at program start: no handler, nothing waiting, port 0; for
+// tests.
 void reset();
 
 }  // namespace keyboard
-
-namespace platform {
-bool interrupts_enabled();
-}

@@ -1,5 +1,5 @@
-// Start-up, shut-down and time of the stand-in PC.
-#include <SDL.h>
+// Start-up, shut-down, time and the interrupt flag of the stand-in PC.
+#include "platform/system.h"
 
 #include <csignal>
 #include <cstdio>
@@ -9,18 +9,15 @@
 
 #include "platform/audio.h"
 #include "platform/audio_pcm.h"
-#include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/frame_files.h"
+#include "platform/host/frame_files.h"
+#include "platform/host/hosts.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
 #include "platform/period_pc.h"
-#include "platform/recorder.h"
-#include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/trace.h"
 #include "platform/trace_file.h"
-#include "platform/window.h"
 
 namespace platform {
 
@@ -29,22 +26,16 @@ namespace {
 // Exit statuses of the start-up itself (the show's own are 0 and 255).
 constexpr int status_startup_failed = 1;
 constexpr int status_bad_options = 2;
-constexpr int status_no_window = 3;
 
-Options headless_defaults() {
-    Options o;
-    o.backend = Backend::headless;
-    return o;
-}
-
-Options current = headless_defaults();
+bool interrupt_flag = true;
 bool exit_hook_installed = false;
 bool shut_down = false;
 
 // Everything the program opened is closed, in the order that lets each part
 // finish: the last pictures and sound go out, the sound output closes, the
-// recording is finished and waited for, the window closes. Returns the status
-// to end with: a failed recording turns success into failure.
+// host finishes its output (a recording is finished and waited for) and
+// closes. Returns the status to end with: a failed recording turns success into
+// failure.
 int shutdown(int status) {
     if (shut_down) return status;
     shut_down = true;
@@ -53,12 +44,10 @@ int shutdown(int status) {
     machine::flush_refreshes();
     audio::close();
     machine::stop();
-    bool recorded = finish_recording();
-    close_window();
-    if (SDL_WasInit(0)) SDL_Quit();
+    bool finished = stop_host();
     trace_event("exit %d", status);
     trace_close();
-    return status == 0 && !recorded ? status_startup_failed : status;
+    return status == 0 && !finished ? status_startup_failed : status;
 }
 
 // Also when the program ends by returning from main or through std::exit.
@@ -96,41 +85,13 @@ void schedule_scripted_keys(const Options& o) {
     }
 }
 
-void start_backend(const char* program, const Options& o) {
+void start_host_or_fail(const char* program, const Options& o) {
     std::string problem;
-    switch (o.backend) {
-        case Backend::window:
-            if (!open_window(o, &problem)) {
-                fail(program,
-                     problem + "; --headless runs without one, --record FILE makes a video",
-                     status_no_window);
-            }
-            machine::use_real_clock();
-            break;
-        case Backend::headless:
-            audio::start_virtual(nullptr);
-            break;
-        case Backend::record:
-            if (!start_recording(o.record_file, o.scale, o.square_pixels, &problem))
-                fail(program, problem, status_startup_failed);
-            break;
-    }
+    int status;
+    if (!start_host(o, &problem, &status)) fail(program, problem, status);
 }
 
 }  // namespace
-
-const Options& options() { return current; }
-
-void reset() {
-    close_window();
-    machine::reset();
-    keyboard::reset();
-    vga::reset();
-    audio::reset();
-    trace_close();
-    pc::use_model(nullptr);
-    current = headless_defaults();
-}
 
 void init(int argc, char** argv) {
     const char* program = program_name(argc > 0 ? argv[0] : "demo");
@@ -149,7 +110,7 @@ void init(int argc, char** argv) {
         std::exit(0);
     }
     reset();
-    current = o;
+    audio::set_muted(o.mute);
     shut_down = false;
     if (!exit_hook_installed) {
         on_exit(shutdown_at_exit, nullptr);
@@ -164,7 +125,7 @@ void init(int argc, char** argv) {
     if (!o.frames_dir.empty() &&
         !start_frame_files(o.frames_dir, o.frames_from, o.frames_to, o.square_pixels, &problem))
         fail(program, problem, status_startup_failed);
-    start_backend(program, o);
+    start_host_or_fail(program, o);
     schedule_scripted_keys(o);
 }
 
@@ -181,5 +142,22 @@ void delay_ms(uint32_t ms) {
 }
 
 bool virtual_clock() { return machine::is_virtual(); }
+
+void disable_interrupts() { interrupt_flag = false; }
+
+void enable_interrupts() {
+    interrupt_flag = true;
+    keyboard::deliver_waiting();
+}
+
+bool interrupts_enabled() { return interrupt_flag; }
+
+// As through an interrupt gate: the handler runs with interrupts disabled, and
+// the flag is set again when it returns.
+void take_interrupt(void (*handler)()) {
+    interrupt_flag = false;
+    handler();
+    interrupt_flag = true;
+}
 
 }  // namespace platform

@@ -27,6 +27,12 @@ void delay_ms(uint32_t ms);
 // window's events wait; they are delivered when interrupts are enabled again.
 void disable_interrupts();
 void enable_interrupts();
+bool interrupts_enabled();
+
+// Runs `handler` as the CPU takes an interrupt: with interrupts disabled, and
+// enabled again when it returns (what arrived meanwhile is delivered by the next
+// enable_interrupts or the interrupted code's own delivery).
+void take_interrupt(void (*handler)());
 
 // True when the show runs on the virtual clock (headless or record back end).
 bool virtual_clock();

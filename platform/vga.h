@@ -33,4 +33,7 @@ void dac_read(uint8_t index, uint8_t* r, uint8_t* g, uint8_t* b);
 // Returns at the start of the next display refresh.
 void wait_retrace();
 
+// Text mode, video memory and DAC zero, as at power-on; for tests.
+void reset();
+
 }  // namespace vga

@@ -2,9 +2,6 @@
 // slot of every object.
 #include "render/demo_scene.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +9,7 @@
 #include "gif/gif.h"
 #include "platform/files.h"
 #include "render/texture_bank.h"
+#include "scene/io/in_directory.h"
 #include "scene/scene.h"
 
 Scene* demo_scene = nullptr;
@@ -23,33 +21,26 @@ namespace {
 
 constexpr const char* scene_file = "1.3ds";
 
-// The engine chooses the reader by the text after the first "." of the name it
-// is given, so it must get the scene's name relative to the data directory, not
-// a host path whose directories may hold dots of their own. The loads therefore
-// run with the data directory as the current directory, which is put back after.
+// The loads run inside the data directory (scene/io/in_directory.h), with the
+// scene's name relative to it.
 class InDataDirectory {
 public:
-    InDataDirectory() : previous_(::open(".", O_RDONLY | O_DIRECTORY)) {
-        entered_ = previous_ >= 0 && ::chdir(platform::data_directory().c_str()) == 0;
-    }
+    InDataDirectory() : here_(platform::data_directory()) {}
     ~InDataDirectory() {
-        if (entered_ && ::fchdir(previous_) != 0) std::perror("cannot return to the directory");
-        if (previous_ >= 0) ::close(previous_);
+        if (!here_.leave()) std::perror("cannot return to the directory");
     }
-    InDataDirectory(const InDataDirectory&) = delete;
-    InDataDirectory& operator=(const InDataDirectory&) = delete;
 
     // `dos_name` as a host name relative to the data directory once inside it.
     std::string name(const char* dos_name) const {
         const std::string path = platform::resolve_path(dos_name);
         const std::string dir = platform::data_directory() + "/";
-        if (entered_ && path.compare(0, dir.size(), dir) == 0) return path.substr(dir.size());
+        if (here_.entered() && path.compare(0, dir.size(), dir) == 0)
+            return path.substr(dir.size());
         return path;
     }
 
 private:
-    int previous_;
-    bool entered_ = false;
+    InDirectory here_;
 };
 
 constexpr const char* texture_files[texture_slots] = {
@@ -115,6 +106,8 @@ void assign_texture_slots() {
 }
 
 }  // namespace
+
+const char* texture_file(int32_t slot) { return texture_files[slot]; }
 
 int32_t texture_slot_for_name(const char* name) {
     if (name == nullptr) return ground_slot;

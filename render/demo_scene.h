@@ -39,6 +39,9 @@ void load_demo_scene(const char* name);
 // exists.
 bool prepare_demo_cameras();
 
+// The picture the texture of `slot` (0 to 8) is loaded from.
+const char* texture_file(int32_t slot);
+
 // The slot of the texture an object of this name is drawn with.
 int32_t texture_slot_for_name(const char* name);
 

@@ -11,8 +11,9 @@
 
 namespace {
 
-constexpr double screen_centre_x = 160.0;
-constexpr double screen_centre_y = 100.0;
+// The centre of the render target: (160, 100) on the show's screen.
+double screen_centre_x() { return render_target.pitch / 2.0; }
+double screen_centre_y() { return render_target.height / 2.0; }
 // Texture coordinates become texel units (256 a repeat) with 6 fraction bits.
 constexpr double texels_per_repeat = 256.0;
 constexpr int32_t texel_fraction = 64;
@@ -49,8 +50,8 @@ float wrap_texture_coordinate(float c) {
 
 ScreenVertex project_vertex(const WorkingVertex& vertex, const Camera& camera) {
     ScreenVertex screen{};
-    screen.x = truncate_to_int32(double(vertex.x) * camera.persp_x / vertex.z + screen_centre_x);
-    screen.y = truncate_to_int32(screen_centre_y - double(vertex.y) * camera.persp_y / vertex.z);
+    screen.x = truncate_to_int32(double(vertex.x) * camera.persp_x / vertex.z + screen_centre_x());
+    screen.y = truncate_to_int32(screen_centre_y() - double(vertex.y) * camera.persp_y / vertex.z);
     screen.u = texture_units(vertex.u);
     screen.v = texture_units(vertex.v);
     return screen;

@@ -65,7 +65,8 @@ void draw_face(Object* object, int32_t face);
 WorkingVertex clip_to_near_plane(const WorkingVertex& in, const WorkingVertex& out);
 
 // The screen position of a camera-space point through `camera`'s perspective
-// factors, with (160, 100) the centre of the screen, and its texture coordinates
+// factors, with the centre of the render target ((160, 100) on the show's
+// screen) the centre of the view, and its texture coordinates
 // brought into the first repeat as texel units times 64.
 ScreenVertex project_vertex(const WorkingVertex& vertex, const Camera& camera);
 

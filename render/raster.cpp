@@ -9,6 +9,11 @@
 
 EdgeState edge_state;
 RenderWork render_work;
+RenderTarget render_target{};
+
+void render_into(uint8_t* buffer, int32_t width, int32_t height) {
+    render_target = {buffer, width, width - 1, height - 1, height};
+}
 
 namespace {
 

@@ -17,7 +17,22 @@
 #include <array>
 #include <cstdint>
 
-#include "demo/display.h"  // RenderTarget, render_target
+// The frame buffer the fillers draw into, and the screen the projection centres
+// on (render/draw_list.h).
+struct RenderTarget {
+    uint8_t* buffer;   // the frame buffer, row-major
+    int32_t pitch;     // bytes per row: the width
+    int32_t last_col;  // width - 1
+    int32_t last_row;  // height - 1
+    int32_t height;
+};
+
+// Zero until render_into: the fillers then write nothing.
+extern RenderTarget render_target;
+
+// Makes `buffer`, `width` x `height` palette indices row-major, the render
+// target (the show's is its 320 x 200 back buffer).
+void render_into(uint8_t* buffer, int32_t width, int32_t height);
 
 // 256 x 256 palette indices, row-major: the texel at column u and row v is byte
 // v * 256 + u. Only the low 8 bits of a texel column or row are used, so the

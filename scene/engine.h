@@ -81,3 +81,7 @@ int scene_free_mesh(Scene* scene);
 // Frees one track and all its keys (null is fine): for readers and programs
 // that build a track and then do not hand it to a keyframer node.
 void scene_free_track(Track* track);
+
+// The world type of the record that a keyframer node of `node_type` animates
+// (world_camera for a camera or its target, ...); 0 for unknown node types.
+uint32_t scene_animated_type(uint32_t node_type);

@@ -27,8 +27,25 @@ int slot_for(uint32_t node_type, int32_t kind) {
     return row < 7 ? kSlotByKind[row][kind - 1] : -1;
 }
 
-// The world type of the record each node type animates (0 for unknown types).
-uint32_t animated_type(uint32_t node_type) {
+// False when the record is in the world list under another type than the node
+// animates: the update would write, say, an Object's fields into a smaller
+// Material, past its end. Records outside the world list are the caller's.
+bool record_fits(const Scene* scene, uint32_t node_type, const void* record) {
+    uint32_t wanted = scene_animated_type(node_type);
+    if (!record || !wanted) return true;
+    for (const WorldNode* w = scene->world; w; w = w->next)
+        if (w->record == record) return w->type == wanted;
+    return true;
+}
+
+TrackNode* find_track_node(TrackNode* node, int32_t id) {
+    while (node && node->id != id) node = node->next;
+    return node;
+}
+
+}  // namespace
+
+uint32_t scene_animated_type(uint32_t node_type) {
     switch (node_type) {
         case node_camera:
         case node_camera_target:
@@ -45,24 +62,6 @@ uint32_t animated_type(uint32_t node_type) {
             return 0;
     }
 }
-
-// False when the record is in the world list under another type than the node
-// animates: the update would write, say, an Object's fields into a smaller
-// Material, past its end. Records outside the world list are the caller's.
-bool record_fits(const Scene* scene, uint32_t node_type, const void* record) {
-    uint32_t wanted = animated_type(node_type);
-    if (!record || !wanted) return true;
-    for (const WorldNode* w = scene->world; w; w = w->next)
-        if (w->record == record) return w->type == wanted;
-    return true;
-}
-
-TrackNode* find_track_node(TrackNode* node, int32_t id) {
-    while (node && node->id != id) node = node->next;
-    return node;
-}
-
-}  // namespace
 
 int scene_add_world(int32_t type, void* record) {
     Scene* scene = engine_state.scene;

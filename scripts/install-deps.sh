@@ -6,9 +6,9 @@ set -e
 
 # Building the show and its tools.
 BUILD="cmake ninja-build g++ clang pkg-config libsdl2-dev libxmp-dev libfreetype-dev
-fonts-dejavu-core fonts-urw-base35 libpng-dev zlib1g-dev ffmpeg"
+fonts-dejavu-core fonts-urw-base35 libpng-dev zlib1g-dev ffmpeg libstb-dev nlohmann-json3-dev"
 # Tests, benchmarks and fuzzing: independent peers of our readers and writers.
-TEST="libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libstb-dev lib3ds-dev
+TEST="libgtest-dev libgmock-dev libbenchmark-dev libgif-dev lib3ds-dev
 libassimp-dev assimp-testmodels openmpt123 sox libsox-fmt-all xvfb xauth
 libclang-rt-14-dev"
 
@@ -18,6 +18,12 @@ case "$1" in
 esac
 
 missing=""
+# The glTF validator of the tests runs on node, its packages installed by npm
+# from tests/gltf/package-lock.json. A node from elsewhere that brings its own
+# npm will do.
+if [ "$1" != build ] && ! { command -v node && command -v npm; } >/dev/null 2>&1; then
+  missing="nodejs npm"
+fi
 for p in $WANT; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   case "$status" in

@@ -8,12 +8,15 @@
 #include <map>
 #include <vector>
 
-#include "demo/show.h"
+#include "display/display.h"
 #include "gif/gif.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
 namespace {
+
+// The 3D passes' background picture, copied under every frame.
+ScreenBuffer background{};
 
 struct ScreenTriangle {
     ScreenVertex a, b, c;
@@ -29,11 +32,9 @@ struct Span {
 // directory (the benchmark's own directory).
 bool scene_loaded() {
     static const bool loaded = [] {
-        render_target = {back_buffer.data(), screen_width, screen_width - 1, screen_height - 1,
-                         screen_height};
+        render_into(back_buffer.data(), screen_width, screen_height);
         setup_demo_scene();
-        gif_load("TEXTURE\\T-BK.GIF", picture_buffer.data(), picture_buffer.size(), 0, nullptr,
-                 nullptr);
+        gif_load("TEXTURE\\T-BK.GIF", background.data(), background.size(), 0, nullptr, nullptr);
         return demo_cameras_ready;
     }();
     return loaded;
@@ -153,7 +154,7 @@ void BM_SceneFrame(benchmark::State& state) {
     for (auto _ : state) {
         scene_set_frame(static_cast<float>(frame));
         scene_update();
-        back_buffer = picture_buffer;
+        back_buffer = background;
         draw_ground();
         build_draw_list();
         draw_sorted_faces();

@@ -60,23 +60,7 @@ inline void check_world(const Scene* scene) {
     }
 }
 
-inline uint32_t animated_kind(uint32_t node_type) {
-    switch (node_type) {
-        case node_camera:
-        case node_camera_target:
-            return world_camera;
-        case node_light:
-        case node_spotlight:
-        case node_light_target:
-            return world_light;
-        case node_object:
-            return world_object;
-        case node_ambient:
-            return world_ambient;
-        default:
-            return 0;
-    }
-}
+inline uint32_t animated_kind(uint32_t node_type) { return scene_animated_type(node_type); }
 
 // Keyframer nodes animate world records of their own kind; tracks count their
 // keys.

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "demo/display.h"
 #include "demo/keyboard.h"
 #include "demo/music.h"
+#include "display/display.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_controller.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/trace_file.h"
 #include "platform/vga.h"
-#include "tests/demo/music_support.h"
+#include "tests/platform/music_support.h"
 
 namespace {
 

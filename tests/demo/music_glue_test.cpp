@@ -9,7 +9,7 @@
 #include "platform/music/kit_state.h"
 #include "platform/music/music_kit.h"
 #include "platform/testing.h"
-#include "tests/demo/music_support.h"
+#include "tests/platform/music_support.h"
 
 namespace {
 

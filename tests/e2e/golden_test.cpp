@@ -62,11 +62,12 @@ bool add_png(Digest& d, const fs::path& path) {
     return ok;
 }
 
-// Run in the data directory on the name "1.3ds", so that the output, which names
-// the file, is the same wherever the build lives.
-std::string run_scenetool(const std::string& command) {
-    std::string cmd =
-        "cd '" + build_data_dir().string() + "' && " KELPO_SCENETOOL_PATH " " + command + " 1.3ds";
+// scenetool on a file of the build's data directory, named relative to it: its
+// output names the file as given, and the digest must not depend on where the
+// build lies.
+std::string run_scenetool(const std::string& command, const std::string& file) {
+    std::string cmd = "cd '" + build_data_dir().string() + "' && " KELPO_SCENETOOL_PATH " " +
+                      command + " " + file;
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -129,8 +130,8 @@ TEST(Golden, WholeRunsAndSceneDumpsKeepTheirBytes) {
         d.add(bytes);
         return d.hex();
     };
-    actual["dump_1.3ds"] = digest_of(run_scenetool("dump"));
-    actual["info_1.3ds"] = digest_of(run_scenetool("info"));
+    actual["dump_1.3ds"] = digest_of(run_scenetool("dump", "1.3ds"));
+    actual["info_1.3ds"] = digest_of(run_scenetool("info", "1.3ds"));
 
     std::string lines;
     for (const auto& [key, value] : actual) lines += key + " " + value + "\n";

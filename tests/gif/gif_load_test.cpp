@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/display.h"
+#include "display/display.h"
 #include "gif/gif.h"
 #include "platform/trace_file.h"
 #include "tests/gif/gif_files.h"

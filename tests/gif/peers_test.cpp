@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(GifEncoder, EncodedPictures, ::testing::ValuesIn(encode
 
 // --- the shared corpus ---
 
+#ifdef KELPO_SHARED_CORPUS
+
 std::vector<uint8_t> read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -178,16 +180,16 @@ std::map<std::string, std::map<std::string, std::string>> read_index() {
     return rows;
 }
 
-#define SKIP_WITHOUT_CORPUS()                  \
-    if (!fs::exists(corpus_gif / "INDEX.tsv")) \
-    GTEST_SKIP() << "no shared corpus at " << corpus_gif.string()
+// The build found the corpus: its files missing now is a fault, not a skip.
+#define REQUIRE_CORPUS() \
+    ASSERT_TRUE(fs::exists(corpus_gif / "INDEX.tsv")) << "no shared corpus at " << corpus_gif
 
 bool is_plain_for_giflib(const std::map<std::string, std::string>& row) {
     return row.at("plain") == "yes" && row.at("giflib_5.2.1") == "ok";
 }
 
 TEST(GifCorpusPlainFiles, DecodeLikeGiflib) {
-    SKIP_WITHOUT_CORPUS();
+    REQUIRE_CORPUS();
     int compared = 0;
     for (const auto& [name, row] : read_index()) {
         if (!is_plain_for_giflib(row)) continue;
@@ -218,7 +220,7 @@ void expect_clean_decode(const std::vector<uint8_t>& file) {
 }
 
 TEST(GifCorpusOtherFiles, DecodeOrRejectCleanly) {
-    SKIP_WITHOUT_CORPUS();
+    REQUIRE_CORPUS();
     int checked = 0;
     for (const auto& [name, row] : read_index()) {
         if (is_plain_for_giflib(row)) continue;
@@ -230,7 +232,7 @@ TEST(GifCorpusOtherFiles, DecodeOrRejectCleanly) {
 }
 
 TEST(GifCorpusFuzzSeeds, DecodeOrRejectCleanly) {
-    SKIP_WITHOUT_CORPUS();
+    REQUIRE_CORPUS();
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(corpus_gif / "fuzz-seeds")) {
         SCOPED_TRACE(entry.path().filename().string());
@@ -239,5 +241,7 @@ TEST(GifCorpusFuzzSeeds, DecodeOrRejectCleanly) {
     }
     EXPECT_GT(checked, 100);
 }
+
+#endif  // KELPO_SHARED_CORPUS
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "display/display.h"
+#include "render/draw_list.h"
+
 namespace {
 
 constexpr uint8_t background = 0xAA;
@@ -26,7 +29,7 @@ protected:
 
     void SetUp() override {
         std::fill_n(frame(), screen_bytes, background);
-        render_target = {frame(), screen_width, screen_width - 1, screen_height - 1, screen_height};
+        render_into(frame(), screen_width, screen_height);
     }
     void TearDown() override { render_target = saved; }
 
@@ -278,6 +281,28 @@ TEST_F(Filler, TallerThanThirtyTwoBitsStaysInsideTheFrame) {
     }
     EXPECT_TRUE(guards_intact());
     EXPECT_TRUE(last_row_and_column_untouched());
+}
+
+// A frame of another size than the show's: the fillers clip to its last row and
+// column, and the projection centres on it.
+TEST(RenderTarget, AFrameOfAnySizeIsClippedToAndCentredOn) {
+    constexpr int w = 64, h = 48;
+    std::vector<uint8_t> memory(w * h + w, guard_byte);
+    const RenderTarget saved = render_target;
+    render_into(memory.data(), w, h);
+    fill_flat_triangle(at(-1000, -1000), at(5000, -1000), at(-1000, 5000));
+    Camera camera{};
+    camera.persp_x = camera.persp_y = 10.0f;
+    const ScreenVertex centre = project_vertex({0, 0, 20, 0, 0}, camera);
+    render_target = saved;
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(memory[y * w + x], x < w - 1 && y < h - 1 ? 1 : guard_byte) << x << "," << y;
+    EXPECT_TRUE(std::all_of(memory.begin() + w * h, memory.end(),
+                            [](uint8_t b) { return b == guard_byte; }));
+    EXPECT_EQ(centre.x, 32);
+    EXPECT_EQ(centre.y, 24);
 }
 
 }  // namespace

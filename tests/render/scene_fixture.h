@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "display/display.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
@@ -41,7 +42,7 @@ protected:
         active_camera = &camera;
         clear_texture_slots();
         std::fill_n(frame(), screen_bytes, background);
-        render_target = {frame(), screen_width, screen_width - 1, screen_height - 1, screen_height};
+        render_into(frame(), screen_width, screen_height);
     }
     void TearDown() override {
         render_target = saved_target;

@@ -87,15 +87,7 @@ inline Track* new_rotation_track(int32_t flags, std::initializer_list<RotationKe
     return track;
 }
 
-inline void delete_track(Track* track) {
-    if (!track) return;
-    for (Key* key = track->keys; key;) {
-        Key* next = key->next;
-        std::free(key);
-        key = next;
-    }
-    std::free(track);
-}
+inline void delete_track(Track* track) { scene_free_track(track); }
 
 struct TrackDeleter {
     void operator()(Track* track) const { delete_track(track); }

@@ -1,9 +1,17 @@
 #include "tools/scenetool/commands.h"
 
+#include <strings.h>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "scene/gltf/gltf.h"
+#include "scene/gltf/texture_files.h"
 #include "scene/scene.h"
 #include "tools/scenetool/scene_file.h"
 #include "tools/scenetool/scene_info.h"
@@ -20,6 +28,13 @@ constexpr int32_t show_options = opt_hierarchy | opt_morph | opt_transform;
 // camera or light without a position track under a parent would otherwise be
 // saved moved by its parent, and be moved once more by every later update.
 constexpr int32_t convert_options = 0;
+
+// glTF is written from the engine's evaluation at every frame, with the
+// hierarchy and morphs as the show applies them, and the normals the engine
+// computes at load.
+constexpr int32_t gltf_options = opt_hierarchy | opt_morph | opt_normals;
+
+constexpr int exit_usage = 2;
 
 // A scene of the engine, freed with everything its lists hold.
 class LoadedScene {
@@ -75,12 +90,119 @@ int run_dump(char** args) {
     return finish_output();
 }
 
-int run_convert(char** args) {
+namespace {
+
+int convert_usage(const char* what, const char* value = nullptr) {
+    if (value)
+        std::fprintf(stderr, "scenetool: %s '%s'\n", what, value);
+    else
+        std::fprintf(stderr, "scenetool: %s\n", what);
+    std::fprintf(stderr, "Try 'scenetool convert --help'.\n");
+    return exit_usage;
+}
+
+bool ends_with_nocase(const char* text, const char* tail) {
+    size_t n = std::strlen(text), m = std::strlen(tail);
+    return n >= m && strcasecmp(text + n - m, tail) == 0;
+}
+
+bool is_gltf(const char* path) {
+    return ends_with_nocase(path, ".glb") || ends_with_nocase(path, ".gltf");
+}
+
+// A whole number or decimal, all of `text`.
+bool parse_number(const char* text, float* out) {
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (end == text || *end || errno || !std::isfinite(v)) return false;
+    *out = static_cast<float>(v);
+    return true;
+}
+
+// "A:B", or "W:H" for a ratio.
+bool parse_pair(const char* text, float* a, float* b) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon) return false;
+    std::string first(text, colon);
+    return parse_number(first.c_str(), a) && parse_number(colon + 1, b);
+}
+
+int write_gltf(const char* in, const char* out, GltfOptions options) {
+    LoadedScene scene(gltf_options);
+    if (!scene.load(in)) return 1;
+    std::string dir = std::filesystem::path(in).parent_path().string();
+    GltfTextureFiles files{dir.c_str()};
+    gltf_use_texture_files(&options, &files);
+    int err = scene_save_gltf(out, &options);
+    if (err != err_ok) {
+        const char* why =
+            err == err_internal ? "the file cannot be written there" : scene_error_text(err);
+        std::fprintf(stderr, "scenetool: cannot save %s: %s\n", out, why);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_convert(int num_args, char** args) {
+    std::vector<const char*> files;
+    GltfOptions options;
+    gltf_default_options(&options);
+    bool gltf_option = false;
+    for (int i = 0; i < num_args; ++i) {
+        const char* a = args[i];
+        // The value after an option, null when there is none.
+        auto value = [&]() -> const char* { return i + 1 < num_args ? args[++i] : nullptr; };
+        if (std::strcmp(a, "--no-animation") == 0) {
+            options.animation = 0;
+            gltf_option = true;
+        } else if (std::strcmp(a, "--fps") == 0) {
+            const char* v = value();
+            if (!v) return convert_usage("--fps needs a number");
+            if (!parse_number(v, &options.fps) || !(options.fps > 0))
+                return convert_usage("--fps takes a number above 0, not", v);
+            gltf_option = true;
+        } else if (std::strcmp(a, "--frames") == 0) {
+            const char* v = value();
+            if (!v) return convert_usage("--frames needs A:B");
+            if (!parse_pair(v, &options.first_frame, &options.last_frame) ||
+                options.first_frame < 0 || options.last_frame < options.first_frame)
+                return convert_usage("--frames takes A:B with 0 <= A <= B, not", v);
+            options.frames_given = 1;
+            gltf_option = true;
+        } else if (std::strcmp(a, "--aspect") == 0) {
+            const char* v = value();
+            if (!v) return convert_usage("--aspect needs W:H or a number");
+            float w = 0, h = 1;
+            if (!(parse_pair(v, &w, &h) || parse_number(v, &w)) || !(w > 0) || !(h > 0))
+                return convert_usage("--aspect takes W:H or a number above 0, not", v);
+            options.aspect = w / h;
+            gltf_option = true;
+        } else if (a[0] == '-' && a[1] == '-') {
+            return convert_usage("unknown option", a);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) {
+        // The same words as for every command that is given too few arguments.
+        std::fprintf(stderr,
+                     "scenetool: convert takes IN OUT (usage: scenetool convert IN OUT)\n"
+                     "Try 'scenetool --help'.\n");
+        return exit_usage;
+    }
+    if (is_gltf(files[1])) return write_gltf(files[0], files[1], options);
+    if (gltf_option)
+        return convert_usage("--fps, --frames, --no-animation and --aspect are for glTF output");
+
+    char* plain[2] = {const_cast<char*>(files[0]), const_cast<char*>(files[1])};
     LoadedScene scene(convert_options);
-    if (!scene.load(args[0])) return 1;
-    std::string why = save_scene(args[1], scene.get());
+    if (!scene.load(plain[0])) return 1;
+    std::string why = save_scene(plain[1], scene.get());
     if (!why.empty()) {
-        std::fprintf(stderr, "scenetool: cannot save %s: %s\n", args[1], why.c_str());
+        std::fprintf(stderr, "scenetool: cannot save %s: %s\n", plain[1], why.c_str());
         return 1;
     }
     return 0;

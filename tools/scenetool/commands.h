@@ -5,8 +5,8 @@ namespace scenetool {
 
 // Each takes the command's arguments (already counted) and returns the exit
 // status: 0 on success, 1 on failure, with the reason on standard error.
-int run_dump(char** args);     // FILE
-int run_convert(char** args);  // IN OUT
-int run_info(char** args);     // FILE
+int run_dump(char** args);                   // FILE
+int run_convert(int num_args, char** args);  // IN OUT [glTF options]; 2 for a usage error
+int run_info(char** args);                   // FILE
 
 }  // namespace scenetool

@@ -18,6 +18,9 @@ struct Command {
     const char* summary;  // one line for the general help
     const char* help;     // what it does, after the usage line
     int (*run)(char** args);
+    // Commands with options take the arguments as given and check them
+    // themselves (exit status 2 for a usage error).
+    int (*run_with_options)(int num_args, char** args) = nullptr;
 };
 
 constexpr Command commands[] = {
@@ -29,8 +32,18 @@ constexpr Command commands[] = {
     {"convert", 2, "IN OUT", "write scene file IN to OUT in the format of OUT's extension",
      "Reads the scene file IN and writes it to OUT in the format that OUT's\n"
      "extension names. OUT is written under a temporary name and renamed when\n"
-     "complete: on failure it is left as it was.\n",
-     scenetool::run_convert},
+     "complete: on failure it is left as it was.\n"
+     "\n"
+     "OUT.glb writes glTF 2.0 as one binary file; OUT.gltf writes its JSON with\n"
+     "OUT.bin and the texture maps (OUT-NAME.png) beside it. The motion is the\n"
+     "engine's own, sampled at every frame. Texture maps are looked for beside IN;\n"
+     "one that cannot be read is named and its material keeps its colour.\n"
+     "Options for glTF (scenetool convert IN OUT.glb [OPTIONS]):\n"
+     "  --fps N         frames per second of the animation (default 30)\n"
+     "  --frames A:B    the frames sampled, both included (default: the scene's)\n"
+     "  --no-animation  the scene at the first frame only\n"
+     "  --aspect W:H    the cameras' aspect ratio, or one number (default 4:3)\n",
+     nullptr, scenetool::run_convert},
     {"info", 1, "FILE", "count what a scene file holds",
      "Prints what a scene file holds: meshes, dummies, faces, vertices, materials,\n"
      "cameras, lights, the ambient node, keyframer nodes, tracks, keys and the\n"
@@ -41,7 +54,7 @@ constexpr Command commands[] = {
 constexpr const char* formats_text =
     "Scene files are told apart by the extension of their name, the text after\n"
     "its first \".\", in any case: 3DS files are read; VRN files, the engine's\n"
-    "native format, are read and written.\n";
+    "native format, are read and written; glTF 2.0 (.glb, .gltf) is written.\n";
 
 constexpr const char* status_text =
     "Exit status: 0 on success, 1 when a file cannot be loaded or saved, 2 for a\n"
@@ -108,6 +121,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    if (command->run_with_options) return command->run_with_options(num_args, args);
     if (num_args != command->num_args) {
         char what[96];
         std::snprintf(what, sizeof what, "%s takes %s (usage: scenetool %s %s)", command->name,

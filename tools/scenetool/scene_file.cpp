@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "scene/io/in_directory.h"
+
 namespace scenetool {
 
 namespace {
@@ -30,18 +32,16 @@ Outcome in_directory_of(const std::string& path, const std::function<Outcome(con
     std::string name = p.filename().string();
     fs::path dir = p.parent_path();
     if (dir.empty()) return op(name.c_str());
-    int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (here < 0) return system_outcome();
-    if (chdir(dir.c_str()) != 0) {
+    InDirectory here(dir.string());
+    if (!here.entered()) {
+        errno = here.error();
         // A directory that is not there holds no file: said as the engine says it.
-        Outcome why =
-            errno == ENOENT || errno == ENOTDIR ? engine_outcome(err_nofile) : system_outcome();
-        close(here);
-        return why;
+        if (here.failed_to_enter() && (errno == ENOENT || errno == ENOTDIR))
+            return engine_outcome(err_nofile);
+        return system_outcome();
     }
     Outcome outcome = op(name.c_str());
-    if (fchdir(here) != 0 && outcome.empty()) outcome = system_outcome();
-    close(here);
+    if (!here.leave() && outcome.empty()) outcome = system_outcome();
     return outcome;
 }
 

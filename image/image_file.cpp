@@ -1,0 +1,181 @@
+#include "image/image_file.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <system_error>
+
+#include "gif/gif_decode.h"
+
+namespace image {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_gif(const uint8_t* data, size_t size) {
+    return size >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
+}
+
+// A 6-bit DAC component widened to 8 bits, so that 63 becomes 255.
+uint8_t widen(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
+
+Status decode_gif(const uint8_t* data, size_t size, Rgba* out) {
+    GifHeader header;
+    if (gif_read_header(data, size, &header) != gif_ok || header.width <= 0 || header.height <= 0)
+        return Status::unreadable;
+    const size_t count = size_t(header.width) * size_t(header.height);
+    std::vector<uint8_t> indices;
+    try {
+        // Pixels the data does not reach keep colour 0, as a fresh screen would.
+        indices.assign(count, 0);
+    } catch (const std::bad_alloc&) {
+        return Status::out_of_memory;
+    }
+    Palette palette{};
+    int32_t width = 0, height = 0;
+    if (!gif_decode(data, size, indices.data(), indices.size(), &palette, &width, &height))
+        return Status::unreadable;
+    Rgba picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* rgb = &palette[size_t(indices[i]) * 3];
+        uint8_t* p = &picture.pixels[i * 4];
+        p[0] = widen(rgb[0]);
+        p[1] = widen(rgb[1]);
+        p[2] = widen(rgb[2]);
+        p[3] = 255;
+    }
+    *out = std::move(picture);
+    return Status::ok;
+}
+
+Status decode_stb(const uint8_t* data, size_t size, Rgba* out) {
+    if (size > size_t(std::numeric_limits<int>::max())) return Status::unreadable;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+    if (!pixels) return Status::unreadable;
+    Rgba picture;
+    picture.width = w;
+    picture.height = h;
+    try {
+        picture.pixels.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    } catch (const std::bad_alloc&) {
+        stbi_image_free(pixels);
+        return Status::out_of_memory;
+    }
+    stbi_image_free(pixels);
+    *out = std::move(picture);
+    return Status::ok;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void append_bytes(void* context, void* data, int size) {
+    auto* png = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    png->insert(png->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+const char* status_text(Status status) {
+    switch (status) {
+        case Status::ok:
+            return "ok";
+        case Status::missing:
+            return "file not found";
+        case Status::unreadable:
+            return "not a picture that can be read";
+        case Status::out_of_memory:
+            return "not enough memory";
+    }
+    return "unknown status";
+}
+
+Status decode(const uint8_t* data, size_t size, Rgba* out) {
+    *out = Rgba{};
+    if (!data || size == 0) return Status::unreadable;
+    if (is_gif(data, size)) {
+        Status status = decode_gif(data, size, out);
+        // GIF layouts beyond the plain one the show's decoder takes (extension
+        // blocks before the image, local colour tables) still make a texture.
+        if (status != Status::unreadable) return status;
+    }
+    return decode_stb(data, size, out);
+}
+
+Status load_file(const std::string& path, Rgba* out) {
+    *out = Rgba{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Status::missing;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::bad_alloc&) {
+        return Status::out_of_memory;
+    }
+    if (in.bad()) return Status::unreadable;
+    return decode(bytes.data(), bytes.size(), out);
+}
+
+std::string find_file(const std::string& directory, const std::string& name) {
+    std::string leaf = name;
+    size_t cut = leaf.find_last_of("/\\");
+    if (cut != std::string::npos) leaf = leaf.substr(cut + 1);
+    if (leaf.empty()) return "";
+    const fs::path dir = directory.empty() ? fs::path(".") : fs::path(directory);
+    std::error_code ec;
+    if (fs::is_regular_file(dir / leaf, ec)) return (dir / leaf).string();
+    const std::string wanted = lower(leaf);
+    std::string found;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (lower(it->path().filename().string()) != wanted) continue;
+        if (!it->is_regular_file(ec)) continue;
+        // Of several files that differ only by case, the first by name wins, so
+        // that the choice does not depend on the directory's order.
+        std::string candidate = it->path().string();
+        if (found.empty() || candidate < found) found = candidate;
+    }
+    return found;
+}
+
+bool encode_png(const Rgba& picture, std::vector<uint8_t>* png) {
+    png->clear();
+    const size_t count = size_t(picture.width) * size_t(picture.height);
+    if (picture.width <= 0 || picture.height <= 0 || picture.pixels.size() < count * 4)
+        return false;
+    if (picture.width > std::numeric_limits<int>::max() / 4) return false;
+    bool opaque = true;
+    for (size_t i = 0; i < count && opaque; ++i) opaque = picture.pixels[i * 4 + 3] == 255;
+    int ok = 0;
+    try {
+        if (opaque) {
+            std::vector<uint8_t> rgb(count * 3);
+            for (size_t i = 0; i < count; ++i) std::copy_n(&picture.pixels[i * 4], 3, &rgb[i * 3]);
+            ok = stbi_write_png_to_func(append_bytes, png, picture.width, picture.height, 3,
+                                        rgb.data(), picture.width * 3);
+        } else {
+            ok = stbi_write_png_to_func(append_bytes, png, picture.width, picture.height, 4,
+                                        picture.pixels.data(), picture.width * 4);
+        }
+    } catch (const std::bad_alloc&) {
+        ok = 0;
+    }
+    if (!ok) png->clear();
+    return ok != 0;
+}
+
+}  // namespace image

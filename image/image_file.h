@@ -1,0 +1,49 @@
+// image/image_file.h: picture files read into plain RGBA8 pixels, and PNG
+// written from them.
+//
+// GIF files go through our own decoder (gif/), so they read exactly as the show
+// reads them; PNG, JPEG, TGA and BMP (and GIF layouts our decoder does not take)
+// through stb_image. Pixels are rows from the top, 4 bytes each (red, green,
+// blue, alpha), with no padding between rows.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace image {
+
+struct Rgba {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;  // width * height * 4 bytes
+};
+
+enum class Status {
+    ok = 0,
+    missing,       // no such file, or it cannot be opened
+    unreadable,    // not a picture of a format we read, or damaged
+    out_of_memory  // the picture is too large to hold
+};
+
+// A short English text for a status ("ok", "file not found", ...).
+const char* status_text(Status status);
+
+// Decodes a picture held in memory; on failure `out` is left empty.
+Status decode(const uint8_t* data, size_t size, Rgba* out);
+
+// Reads and decodes the picture file at `path`.
+Status load_file(const std::string& path, Rgba* out);
+
+// The path of the file named `name` in `directory`, matched without regard to
+// case when no file has exactly that name (scene files written on DOS name
+// their maps in capitals whatever the files are called); "" when there is none.
+// A `name` with directories ("MAPS\\WOOD.GIF", "maps/wood.gif") is looked up
+// by its last component only, as the file sits beside the scene.
+std::string find_file(const std::string& directory, const std::string& name);
+
+// PNG of the pixels (8-bit RGBA, or RGB when every alpha is 255). False when the
+// picture is empty or memory runs out.
+bool encode_png(const Rgba& picture, std::vector<uint8_t>* png);
+
+}  // namespace image

@@ -1,0 +1,321 @@
+#include "platform/host/recorder.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/audio.h"
+#include "platform/audio_pcm.h"
+#include "platform/clock.h"
+#include "platform/host/hosts.h"
+#include "platform/machine.h"
+#include "platform/picture.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// One input of ffmpeg: the bytes queue up here and a thread writes them into
+// the pipe. With `limit` the producer waits while that many bytes are queued.
+class PipeWriter {
+public:
+    PipeWriter(int fd, size_t limit) : fd_(fd), limit_(limit), thread_([this] { run(); }) {}
+
+    void push(const uint8_t* data, size_t size) {
+        std::unique_lock lock(mutex_);
+        if (failed_) return;
+        room_.wait(lock, [&] { return limit_ == 0 || queued_ < limit_ || failed_; });
+        queue_.emplace_back(data, data + size);
+        queued_ += size;
+        work_.notify_one();
+    }
+
+    // Writes what is queued, closes the pipe and ends the thread.
+    void finish() {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+            work_.notify_one();
+        }
+        thread_.join();
+        ::close(fd_);
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [&] { return !queue_.empty() || closing_; });
+            if (queue_.empty()) return;
+            std::vector<uint8_t> chunk = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            bool ok = write_all(chunk);
+            lock.lock();
+            queued_ -= chunk.size();
+            // ffmpeg is gone: what follows is dropped, finish() reports it.
+            if (!ok) failed_ = true;
+            room_.notify_one();
+        }
+    }
+
+    bool write_all(const std::vector<uint8_t>& chunk) {
+        size_t done = 0;
+        while (done < chunk.size()) {
+            ssize_t n = ::write(fd_, chunk.data() + done, chunk.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    int fd_;
+    size_t limit_;
+    std::mutex mutex_;
+    std::condition_variable work_, room_;
+    std::deque<std::vector<uint8_t>> queue_;
+    size_t queued_ = 0;
+    bool closing_ = false;
+    bool failed_ = false;
+    std::thread thread_;
+};
+
+class Recording : public machine::Sink {
+public:
+    Recording(std::string file, pid_t child, int video_fd, int audio_fd)
+        : file_(std::move(file)),
+          child_(child),
+          video_(video_fd, 32 * sizeof(Picture)),
+          audio_(audio_fd, 0),
+          progress_(::isatty(2)) {}
+
+    void refresh(int64_t, int64_t time) override {
+        capture_screen(screen_);
+        to_picture(screen_, picture_);
+        video_.push(picture_.data(), picture_.size());
+        shown_until_ = time + refresh_time(1);
+        show_progress();
+    }
+
+    void mode_changed(int mode) override {
+        graphics_ = mode == 0x13;
+        if (!graphics_) clear_progress();
+    }
+
+    void samples(const int16_t* data, int frames) {
+        audio_.push(reinterpret_cast<const uint8_t*>(data), sizeof(int16_t) * 2 * frames);
+    }
+
+    bool finish() {
+        clear_progress();
+        video_.finish();
+        audio_.finish();
+        int status = 0;
+        while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+        bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        long seconds = static_cast<long>(shown_until_ / 1000000000);
+        // The show's last text may end without a line break.
+        const char* start = ::isatty(1) && ::isatty(2) ? "\n" : "";
+        if (ok) {
+            std::fprintf(stderr, "%sdemo: recorded %02ld:%02ld of the show into %s\n", start,
+                         seconds / 60, seconds % 60, file_.c_str());
+        } else {
+            std::fprintf(stderr, "%sdemo: the recording into %s failed (ffmpeg)\n", start,
+                         file_.c_str());
+        }
+        return ok;
+    }
+
+private:
+    // "recording: MM:SS" on a terminal, only while the show is in graphics mode,
+    // so that the line never sits among the show's own text.
+    void show_progress() {
+        long seconds = static_cast<long>(shown_until_ / 1000000000);
+        if (!progress_ || !graphics_ || seconds == shown_seconds_) return;
+        shown_seconds_ = seconds;
+        std::fprintf(stderr, "\rrecording: %02ld:%02ld", seconds / 60, seconds % 60);
+        std::fflush(stderr);
+        line_ = true;
+    }
+
+    void clear_progress() {
+        if (!line_) return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        line_ = false;
+        shown_seconds_ = -1;
+    }
+
+    std::string file_;
+    pid_t child_;
+    PipeWriter video_;
+    PipeWriter audio_;
+    Screen screen_;
+    Picture picture_;
+    int64_t shown_until_ = 0;
+    bool progress_;
+    bool graphics_ = false;
+    bool line_ = false;
+    long shown_seconds_ = -1;
+};
+
+// Never freed: the machine hands it refreshes up to the program's very end.
+Recording* recording = nullptr;
+bool finished = false;
+
+void record_samples(const int16_t* samples, int frames) { recording->samples(samples, frames); }
+
+std::string extension_of(const std::string& file) {
+    size_t dot = file.find_last_of('.');
+    if (dot == std::string::npos || file.find('/', dot) != std::string::npos) return {};
+    std::string ext = file.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// A pipe whose ends stay out of fds 0-9, which the child's dup2 targets use.
+bool make_pipe(int* read_end, int* write_end) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    *read_end = ::fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
+    *write_end = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return *read_end >= 0 && *write_end >= 0;
+}
+
+bool spawn_ffmpeg(const std::vector<std::string>& args, int video_in, int audio_in, pid_t* pid,
+                  std::string* problem) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, video_in, 0);
+    posix_spawn_file_actions_adddup2(&actions, audio_in, 3);
+    // ffmpeg's own standard output would mix with the show's text.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // Its own process group: a Ctrl+C at the terminal reaches the show, which
+    // then ends the file properly, and not ffmpeg in the middle of it.
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(
+        &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int err = posix_spawnp(pid, "ffmpeg", &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (err != 0) {
+        *problem = std::string("cannot start ffmpeg for the recording (") + std::strerror(err) +
+                   "); it is in the package ffmpeg";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ffmpeg_arguments(const std::string& file, int scale, bool square_pixels) {
+    int width = 320 * scale;
+    int height = (square_pixels ? 200 : 240) * scale;
+    std::vector<std::string> args = {
+        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-nostats", "-y",
+        // The display: raw RGB at the refresh rate of mode 13h. Both inputs are
+        // fully described, so ffmpeg need not read ahead to learn what they are:
+        // seconds of sound read ahead while the picture's pipe is full would wait
+        // for a show that waits for ffmpeg.
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo",
+        "-pix_fmt", "rgb24", "-video_size", "320x200", "-framerate", "70086/1000", "-i", "pipe:0",
+        // The sound: 16-bit stereo from fd 3.
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "s16le",
+        "-ar", std::to_string(audio::sample_rate), "-ac", "2", "-i", "pipe:3", "-map", "0:v",
+        "-map", "1:a",
+        // Crisp pixels: every source pixel becomes a block of whole pixels.
+        "-vf",
+        "scale=" + std::to_string(width) + ":" + std::to_string(height) +
+            ":flags=neighbor,setsar=1",
+        "-pix_fmt", "yuv420p"};
+    std::string ext = extension_of(file);
+    if (ext == "mp4" || ext == "m4v" || ext == "mov" || ext == "mkv") {
+        for (const char* a : {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-c:a", "aac",
+                              "-b:a", "192k"})
+            args.emplace_back(a);
+    }
+    // The index at the front: the file plays while it is still being fetched.
+    if (ext == "mp4" || ext == "m4v" || ext == "mov") {
+        args.emplace_back("-movflags");
+        args.emplace_back("+faststart");
+    }
+    args.push_back(file);
+    return args;
+}
+
+bool start_recording(const std::string& file, int scale, bool square_pixels, std::string* problem) {
+    bool existed = ::access(file.c_str(), F_OK) == 0;
+    int probe = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (probe < 0) {
+        *problem = "cannot record into " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(probe);
+    int video_r, video_w, audio_r, audio_w;
+    if (!make_pipe(&video_r, &video_w) || !make_pipe(&audio_r, &audio_w)) {
+        *problem = std::string("cannot record: ") + std::strerror(errno);
+        return false;
+    }
+    pid_t pid;
+    bool started =
+        spawn_ffmpeg(ffmpeg_arguments(file, scale, square_pixels), video_r, audio_r, &pid, problem);
+    ::close(video_r);
+    ::close(audio_r);
+    if (!started) {
+        ::close(video_w);
+        ::close(audio_w);
+        if (!existed) ::unlink(file.c_str());
+        return false;
+    }
+    recording = new Recording(file, pid, video_w, audio_w);
+    machine::add_sink(recording);
+    audio::start_virtual(record_samples, "the recording (" + file + ")");
+    return true;
+}
+
+bool finish_recording() {
+    if (!recording || finished) return true;
+    finished = true;
+    return recording->finish();
+}
+
+namespace {
+
+bool start(const Options& o, std::string* problem) {
+    return start_recording(o.record_file, o.scale, o.square_pixels, problem);
+}
+
+}  // namespace
+
+extern const Host record_host{Backend::record, start, 1, finish_recording};
+
+}  // namespace platform

@@ -1,0 +1,183 @@
+// The window host: the display in an SDL2 window, its keys as the PC keyboard's,
+// the sound through SDL2 on the real clock.
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/host/hosts.h"
+#include "platform/host/screenshot.h"
+#include "platform/host/sdl_audio.h"
+#include "platform/host/window_keys.h"
+#include "platform/keyboard_controller.h"
+#include "platform/machine.h"
+#include "platform/options.h"
+#include "platform/picture.h"
+#include "platform/screen_rect.h"
+
+namespace platform {
+
+namespace {
+
+class Window : public machine::Sink {
+public:
+    Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, const Options& o)
+        : window_(window), renderer_(renderer), texture_(texture), options_(o) {
+        screen_.pixels.fill(0);
+        screen_.colours.fill(0);
+        present();
+    }
+
+    ~Window() override {
+        SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+    }
+
+    void refresh(int64_t, int64_t) override {
+        capture_screen(screen_);
+        present();
+    }
+
+    void pump() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e);
+    }
+
+private:
+    void present() {
+        to_picture(screen_, picture_);
+        SDL_UpdateTexture(texture_, nullptr, picture_.data(), 3 * vga::width);
+        int w, h;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        ScreenRect r = screen_rect(w, h, options_.square_pixels, options_.integer_scale);
+        SDL_Rect dest{r.x, r.y, r.w, r.h};
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT:
+                machine::request_close();
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    present();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                key(e.key);
+                break;
+        }
+    }
+
+    // The window's own keys do their thing and do not reach the show.
+    bool window_key(const SDL_KeyboardEvent& k) {
+        SDL_Scancode code = k.keysym.scancode;
+        bool toggle =
+            code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT));
+        if (toggle || code == SDL_SCANCODE_F12) {
+            if (k.type == SDL_KEYDOWN && !k.repeat)
+                toggle ? toggle_fullscreen() : save_screenshot(screen_, options_.square_pixels);
+            return true;
+        }
+        return false;
+    }
+
+    void key(const SDL_KeyboardEvent& k) {
+        if (window_key(k)) return;
+        ScanKey key;
+        if (!scan_key_of(k.keysym.scancode, &key)) return;
+        // Held keys repeat as make codes, as the keyboard's typematic does.
+        for (uint8_t b : k.type == SDL_KEYDOWN ? make_bytes(key) : break_bytes(key))
+            keyboard::receive(b);
+    }
+
+    void toggle_fullscreen() {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        present();
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_;
+    Options options_;
+    Screen screen_;  // what is displayed
+    Picture picture_;
+};
+
+Window* window = nullptr;
+
+void pump_window() { window->pump(); }
+
+// False with `problem` when no window can be opened (no display).
+bool open_window(const Options& o, std::string* problem) {
+    // The platform turns SIGINT and SIGTERM into the show's Escape itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *problem = std::string("cannot open a window (") + SDL_GetError() + ")";
+        return false;
+    }
+    int w = 320 * o.scale;
+    int h = (o.square_pixels ? 200 : 240) * o.scale;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* win =
+        SDL_CreateWindow("KELPO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    SDL_Renderer* renderer = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
+    if (win && !renderer) renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* texture =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                     vga::width, vga::height)
+                 : nullptr;
+    if (!texture) {
+        *problem = std::string("cannot open a window (") + SDL_GetError() + ")";
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (win) SDL_DestroyWindow(win);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    window = new Window(win, renderer, texture, o);
+    machine::add_sink(window);
+    machine::set_event_pump(pump_window);
+    return true;
+}
+
+void close_window() {
+    if (!window) return;
+    machine::set_event_pump(nullptr);
+    machine::remove_sinks();
+    delete window;
+    window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool start(const Options& o, std::string* problem) {
+    audio::use_real_time_output(&sdl_audio);
+    if (!open_window(o, problem)) {
+        *problem += "; --headless runs without one, --record FILE makes a video";
+        if (SDL_WasInit(0)) SDL_Quit();
+        return false;
+    }
+    machine::use_real_clock();
+    return true;
+}
+
+bool stop() {
+    close_window();
+    if (SDL_WasInit(0)) SDL_Quit();
+    return true;
+}
+
+}  // namespace
+
+// Without a display the program ends with status 3.
+extern const Host window_host{Backend::window, start, 3, stop};
+
+}  // namespace platform

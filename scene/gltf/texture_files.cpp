@@ -1,0 +1,63 @@
+#include "scene/gltf/texture_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/image_file.h"
+
+namespace {
+
+// The map beside the scene, else in one of the folders beside it (scenes often
+// keep their maps in a folder of their own, such as TEXTURE or maps), the first
+// by name.
+std::string find_map(const std::string& dir, const char* map_name) {
+    std::string path = image::find_file(dir, map_name);
+    if (!path.empty()) return path;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> folders;
+    for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_directory(ec)) folders.push_back(it->path().string());
+    std::sort(folders.begin(), folders.end());
+    for (const std::string& folder : folders) {
+        path = image::find_file(folder, map_name);
+        if (!path.empty()) return path;
+    }
+    return "";
+}
+
+}  // namespace
+
+int gltf_texture_from_file(void* context, const char* map_name, uint8_t** png, size_t* png_size) {
+    *png = nullptr;
+    *png_size = 0;
+    const auto* files = static_cast<const GltfTextureFiles*>(context);
+    const std::string dir = files && files->directory ? files->directory : "";
+    const std::string path = find_map(dir, map_name);
+    image::Rgba picture;
+    image::Status status = path.empty() ? image::Status::missing : image::load_file(path, &picture);
+    std::vector<uint8_t> bytes;
+    if (status == image::Status::ok && !image::encode_png(picture, &bytes))
+        status = image::Status::out_of_memory;
+    if (status != image::Status::ok) {
+        std::fprintf(stderr, "texture %s: %s; its material keeps its colour\n", map_name,
+                     image::status_text(status));
+        return 1;
+    }
+    *png = static_cast<uint8_t*>(std::malloc(bytes.size()));
+    if (!*png) return 1;
+    std::memcpy(*png, bytes.data(), bytes.size());
+    *png_size = bytes.size();
+    return 0;
+}
+
+void gltf_use_texture_files(GltfOptions* options, GltfTextureFiles* files) {
+    options->load_texture = gltf_texture_from_file;
+    options->texture_context = files;
+}
