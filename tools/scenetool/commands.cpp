@@ -206,7 +206,10 @@ int run_convert(int num_args, char** args) {
             options.aspect = w / h;
             gltf_option = true;
         } else if (a[0] == '-' && a[1] == '-') {
-            return convert_usage("unknown option", a);
+            // The same words as for every command given an option it does not take.
+            std::fprintf(stderr,
+                         "scenetool: convert takes no option '%s'\nTry 'scenetool --help'.\n", a);
+            return exit_usage;
         } else {
             files.push_back(a);
         }

@@ -139,6 +139,16 @@ TEST_P(RoundTripTest, CopyDumpsAndAnimatesAsTheOriginal) {
     const std::string name = test_name({GetParam(), 0});
     const std::string original_path = plain_name_for(GetParam(), name + ".3ds");
     const std::string copy_path = (temp_dir() / (name + ".vrn")).string();
+    if (mesh_version_below_2(original_path)) {
+        // By the engine's own rules files of a mesh version below 2 are
+        // refused on purpose, with this error; the compatibility option below
+        // reads them.
+        scene_init(0);
+        OwnedScene strict;
+        int code = scene_load(original_path.c_str(), strict.scene);
+        EXPECT_EQ(code, err_badver);
+        EXPECT_STREQ(scene_error_text(code), "unsupported version");
+    }
     {
         // Loaded without the hierarchy, as scenetool converts: the load's
         // update at frame 0 then moves nothing by its parent before saving.
@@ -146,13 +156,6 @@ TEST_P(RoundTripTest, CopyDumpsAndAnimatesAsTheOriginal) {
         scene_init(opt_compat);
         OwnedScene source;
         int code = scene_load(original_path.c_str(), source.scene);
-        // Files of a mesh version below 2 are refused on purpose, with this
-        // error: that is all there is to check of them.
-        if (mesh_version_below_2(original_path)) {
-            EXPECT_EQ(code, err_badver);
-            EXPECT_STREQ(scene_error_text(code), "unsupported version");
-            return;
-        }
         if (code != err_ok)
             GTEST_SKIP() << "no round trip of a file the 3DS reader refuses: "
                          << scene_error_text(code);
