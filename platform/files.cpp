@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/period_pc.h"
 #include "platform/trace.h"
 
 namespace platform {
@@ -114,6 +115,12 @@ std::FILE* open_file(const char* dos_name, const char* mode) {
     std::FILE* file = is_directory(path) ? nullptr : std::fopen(path.c_str(), mode);
     if (!file && is_directory(path)) errno = EISDIR;
     trace_event("open %s %s", dos_name, file ? "ok" : "missing");
+    if (file) {
+        // The period PC's disk takes its time to find and read the file.
+        struct stat st;
+        pc::file_read(dos_name,
+                      stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0);
+    }
     return file;
 }
 

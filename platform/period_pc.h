@@ -25,6 +25,12 @@ struct FrameWork {
     int64_t pixels = 0;        // pixels written by the fillers
     int64_t memory_bytes = 0;  // bytes copied from memory to memory
     int64_t video_bytes = 0;   // bytes copied to video memory
+    // A picture loaded while the segment runs: its file's bytes (opened and read
+    // from the disk by the platform, which prices that itself), their decoding,
+    // and the colours written to the DAC.
+    int64_t gif_bytes = 0;   // bytes of compressed picture data decoded
+    int64_t gif_pixels = 0;  // pixels the decoder wrote
+    int64_t dac_writes = 0;  // colour components written to the DAC's port
 };
 
 // Cycles per unit of work on one machine, its clock, and the two copy rates.
@@ -33,8 +39,12 @@ struct Model {
     const char* description;
     double mhz;
     double node, vertex, face_listed, sort_step, face_drawn, triangle, row, pixel;
-    double memory_mb_per_s;  // memory to memory copy
-    double video_mb_per_s;   // writes to video memory
+    double memory_mb_per_s;      // memory to memory copy
+    double video_mb_per_s;       // writes to video memory
+    double gif_byte, gif_pixel;  // cycles: picture decoding
+    double dac_write_us;         // one OUT to the DAC's data port
+    double file_open_ms;         // finding a file and reaching its data on the disk
+    double disk_mb_per_s;        // reading it
 };
 
 // The models by name, "fast" included (it has no costs: one refresh a frame).
@@ -46,6 +56,8 @@ const char* model_names();
 
 // Nanoseconds that `model` takes for `work`.
 int64_t cost_ns(const Model& model, const FrameWork& work);
+// Nanoseconds that `model` takes to open a file of `bytes` bytes and read it all.
+int64_t file_ns(const Model& model, int64_t bytes);
 
 // The model in use (set by the platform at start-up), null for "fast".
 void use_model(const Model* model);
@@ -57,5 +69,14 @@ const Model* model();
 // the last frame while the next was drawn; the trace gets a "pc" line with the
 // cost. Without a model, or unpaced, it does nothing.
 void frame_work(const FrameWork& work);
+
+// Between on and off, loading takes the model's time: the platform's file
+// opening spends the disk's time for the whole file (file_read), and spend()
+// the time of work done between two frames, such as a picture's decoding. The
+// screen keeps what it shows meanwhile; the clock runs on as in a delay, and the
+// trace gets a "pc load" line. Without a model, or unpaced, they do nothing.
+void price_loads(bool on);
+void file_read(const char* dos_name, int64_t bytes);
+void spend(const FrameWork& work);
 
 }  // namespace platform::pc

@@ -141,6 +141,33 @@ TEST_F(VirtualClock, AFramePricedByTheModelIsHeldForTheRefreshesItTook) {
     EXPECT_EQ(machine::now(), platform::refresh_time(7));
 }
 
+TEST_F(VirtualClock, LoadsTakeTheirTimeOnlyWhileTheyArePriced) {
+    // A 36000-byte file: 18 ms to reach it and 18 ms to read it at 2 MB/s; its
+    // decoding, 36000 bytes at 45 cycles and 64000 pixels at 10, and 768 DAC
+    // writes of 1 us: 25.9 ms.
+    const platform::pc::Model& pentium = *platform::pc::find_model("pentium");
+    EXPECT_EQ(platform::pc::file_ns(pentium, 36000), 36000000);
+    EXPECT_EQ(platform::pc::file_ns(*platform::pc::find_model("fast"), 36000), 0);
+    platform::pc::FrameWork decoding;
+    decoding.gif_bytes = 36000;
+    decoding.gif_pixels = 64000;
+    decoding.dac_writes = 768;
+    EXPECT_EQ(platform::pc::cost_ns(pentium, decoding), 25879111);
+
+    platform::pc::use_model(&pentium);
+    platform::pc::file_read("A.GIF", 36000);
+    platform::pc::spend(decoding);
+    EXPECT_EQ(machine::now(), 0) << "loads outside the priced passes take no time";
+    platform::pc::price_loads(true);
+    platform::pc::file_read("A.GIF", 36000);
+    EXPECT_EQ(machine::now(), 36000000);
+    platform::pc::spend(decoding);
+    EXPECT_EQ(machine::now(), 36000000 + 25879111);
+    platform::pc::price_loads(false);
+    platform::pc::spend(decoding);
+    EXPECT_EQ(machine::now(), 36000000 + 25879111);
+}
+
 TEST_F(VirtualClock, FastAndUnpacedIgnoreTheWork) {
     platform::pc::FrameWork heavy;
     heavy.pixels = 1000000;

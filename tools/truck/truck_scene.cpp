@@ -4,8 +4,10 @@
 #include "tools/truck/truck_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "tools/truck/scene_builder.h"
 #include "tools/truck/shapes.h"
@@ -20,12 +22,14 @@ constexpr float pi = 3.14159265358979f;
 constexpr uint32_t last_frame = 100;
 
 // The truck drives at constant speed, brakes hard from frame 63 (its tyres
-// smoke) and stands still from frame 95 on, its front just short of the stop
+// smoke about frame 66) and stands still from frame 95 on, its front just short of the stop
 // sign.
 constexpr float start_x = -380, speed = 7, brake_frame = 63, stop_frame = 95;
 
 constexpr float tyre_major = 7.5f, tyre_minor = 3, tyre_radius = tyre_major + tyre_minor;
 constexpr float front_axle = 38, rear_axle = -30, track_half = 19;
+// Puffs of the tyre smoke's cloud and of its burst.
+constexpr int cloud_puffs = 87, burst_puffs = 73;
 
 // Where the cameras look: a little above the truck's middle.
 Vec3 truck_look(float frame) { return {truck_x(frame) + 5, 0, 24}; }
@@ -69,7 +73,7 @@ void add_ground_and_road(SceneBuilder& b) {
     // The road is sorted with the truck standing on it: small cells keep a
     // cell that reaches under a tyre from being drawn over it.
     constexpr float length = 1800, width = 90;
-    Shape road = surface(2, 40, 1, 20, [=](float s, float t) {
+    Shape road = surface(2, 32, 1, 16, [=](float s, float t) {
         return Vec3{-length / 2 + length * t, width / 2 - width * s, 0.5f};
     });
     b.add_object("Box06", "ROAD", road, -1, {});
@@ -92,8 +96,8 @@ void add_cones(SceneBuilder& b) {
     constexpr Spot spots[] = {{{-300, 54, 0}, 0.3f}, {{-268, 56, 0}, 1.1f}, {{-236, 53, 0}, 0.7f}};
     Shape cones;
     for (const Spot& spot : spots) {
-        Shape one = box({-6, -6, 0}, {6, 6, 1.5f}, 6);
-        one.append(cone({0, 0, 1.5f}, {0, 0, 18}, 4.5f, 8, 1));
+        Shape one = box({-6, -6, 0}, {6, 6, 1.5f}, 12);
+        one.append(cone({0, 0, 1.5f}, {0, 0, 18}, 4.5f, 6, 1));
         cones.append(placed(one, spot.at, spot.turn));
     }
     b.add_object("Conus01", "RED PAINT", cones, -1, {});
@@ -134,7 +138,7 @@ void add_stop_sign(SceneBuilder& b) {
         b.add_object("SignBase01", "GROUND", box({-5, -5, 0}, {5, 5, 2}, 10), -1, {{262, -56, 0}});
     // The plate faces the road the truck comes along (-x), turned well towards
     // the road's right side, so that Camera03 there reads it, with its top up.
-    Shape head = polygon_plate({-1.6f, 0, 0}, {-1, 0, 0}, {0, 0, -1}, 14, 8, 2);
+    Shape head = polygon_plate({-1.6f, 0, 0}, {-1, 0, 0}, {0, 0, -1}, 14, 8, 1);
     Shape back = polygon_plate({-0.2f, 0, 0}, {1, 0, 0}, {0, 0, -1}, 14, 8, 1);
     Shape post = box({-1.5f, -1.5f, -62}, {1.5f, 1.5f, -13}, 50);
     back.append(post);
@@ -146,7 +150,7 @@ void add_stop_sign(SceneBuilder& b) {
 // The flag waves by morphing between two shapes of the same mesh, each a
 // display-hidden object of its own with the flag's placement.
 Shape flag_shape(float phase) {
-    return surface(8, 3, 1, 1, [=](float s, float t) {
+    return surface(6, 2, 1, 1, [=](float s, float t) {
         float x = 32 * s;
         float wave = 3.5f * std::sin(2 * pi * (s * 1.3f) - phase) * s;
         return Vec3{x, wave, 72 - 18 * t};
@@ -157,7 +161,7 @@ Shape flag_shape(float phase) {
 // the truck rather than in front of it.
 void add_flag(SceneBuilder& b) {
     Placement at{{-50, 80, 0}};
-    b.add_object("FlagPole01", "METAL", cylinder({0, 0, 0}, {0, 0, 76}, 1.2f, 6, 1, true), -1, at);
+    b.add_object("FlagPole01", "METAL", cylinder({0, 0, 0}, {0, 0, 76}, 1.2f, 4, 1, false), -1, at);
     // Named for the red texture: red cloth with the white stripe across it.
     int flag = b.add_object("Conus02", "RED PAINT", flag_shape(0), -1, at);
     b.add_object("FlagWave1", "RED PAINT", flag_shape(0), -1, at, {}, node_hidden);
@@ -185,9 +189,9 @@ Shape puff_shape(Vec3 at, float r, int segments, int rings) {
 // on). Its name gives it the lamp's texture, whose mottled grey frame it is
 // mapped onto.
 void add_smoke(SceneBuilder& b, int truck) {
-    Shape plume = puff_shape({0, 0, 0}, 4.5f, 8, 4);
-    plume.append(puff_shape({-5, 1, 7}, 6, 8, 4));
-    plume.append(puff_shape({-12, 2, 15}, 7.5f, 8, 4));
+    Shape plume = puff_shape({0, 0, 0}, 4.5f, 5, 3);
+    plume.append(puff_shape({-5, 1, 7}, 6, 5, 3));
+    plume.append(puff_shape({-12, 2, 15}, 7.5f, 5, 3));
     map_into(plume, {0.015f, 0.2f}, {0.055f, 0.8f});
     int smoke = b.add_object("Box05", "LAMP", plume, truck, {{16, 17, 68}});
     Track& hide = b.track(smoke, track_hide);
@@ -200,26 +204,87 @@ void add_smoke(SceneBuilder& b, int truck) {
     }
 }
 
-// When the truck brakes hard its rear tyres smoke: a thick white cloud round
-// the rear axle and trailing behind it, seen from frame 63 to frame 68. Its
-// name gives it the chrome's texture, mapped onto the pale band in its middle.
-void add_tyre_smoke(SceneBuilder& b, int truck) {
+// A billow of smoke: eight corners scattered round `at` within `r`, joined by
+// every triangle they make. The overlapping faces read as one soft mass and
+// share few vertices, which the engine transforms in every frame, seen or not.
+Shape billow(Vec3 at, float r, int seed) {
+    Shape puff;
+    for (int i = 0; i < 8; ++i) {
+        float a = 2.39996f * static_cast<float>(i + seed);
+        float e = std::sin(1.7f * static_cast<float>(i * 3 + seed));
+        float c = std::cos(std::asin(e));
+        puff.vertices.push_back(at + Vec3{r * c * std::cos(a), r * c * std::sin(a), 0.9f * r * e});
+        puff.uv.push_back({static_cast<float>(i % 4) / 3, static_cast<float>(i / 4)});
+    }
+    // Each face is turned to agree with the normals its corners get, the
+    // averages of their faces' normals, as a closed surface's faces do: first
+    // away from the middle, then, face by face, towards the averages, which a few
+    // rounds settle.
+    const auto& v = puff.vertices;
+    auto unit_normal = [&](const writer3ds::Face& f) {
+        Vec3 e1 = v[f.b] - v[f.a], e2 = v[f.c] - v[f.a];
+        Vec3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        return l > 0 ? Vec3{n.x / l, n.y / l, n.z / l} : n;
+    };
+    auto dot = [](Vec3 p, Vec3 q) { return p.x * q.x + p.y * q.y + p.z * q.z; };
+    for (uint16_t i = 0; i < 8; ++i)
+        for (uint16_t j = i + 1; j < 8; ++j)
+            for (uint16_t k = j + 1; k < 8; ++k) {
+                writer3ds::Face f{i, j, k};
+                if (dot(unit_normal(f), v[i] + v[j] + v[k] - at - at - at) < 0) std::swap(f.b, f.c);
+                puff.faces.push_back(f);
+            }
+    for (int round = 0; round < 4; ++round) {
+        std::array<Vec3, 8> corner{};
+        for (const auto& f : puff.faces)
+            for (uint16_t c : {f.a, f.b, f.c}) corner[c] = corner[c] + unit_normal(f);
+        for (auto& f : puff.faces)
+            if (dot(unit_normal(f), corner[f.a] + corner[f.b] + corner[f.c]) < 0)
+                std::swap(f.b, f.c);
+    }
+    return puff;
+}
+
+// A cloud of `count` billows round the rear axle, trailing behind it and growing
+// with `size`: a fixed scatter of golden-angle turns, rising and spreading
+// backwards.
+Shape tyre_cloud(int count, float size) {
     Shape cloud;
-    for (int i = 0; i < 72; ++i) {
-        // A fixed scatter: golden-angle turns, rising and spreading backwards.
-        float k = static_cast<float>(i) / 72;
+    for (int i = 0; i < count; ++i) {
+        float k = static_cast<float>(i) / static_cast<float>(count);
         float a = 2.39996f * static_cast<float>(i);
         float side = i % 2 ? 1.0f : -1.0f;
-        float r = 6 + 8 * k;
-        Vec3 at{rear_axle - 10 - 70 * k, side * (track_half + 4 + 10 * k * std::cos(a)),
-                0.9f * r + 1 + 10 * k + 2 * (1 + std::sin(a))};
-        cloud.append(puff_shape(at, r, 8, 6));
+        float r = size * (6 + 8 * k);
+        Vec3 at{rear_axle - 10 - 70 * size * k,
+                side * (track_half + 4 + 10 * size * k * std::cos(a)),
+                0.9f * r + 1 + 10 * k + 2 * size * (1 + std::sin(a))};
+        cloud.append(billow(at, r, i));
     }
+    return cloud;
+}
+
+// When the truck brakes hard its rear tyres smoke: a white cloud round the
+// rear axle, trailing behind it, and at the hardest braking a thick burst of
+// it. Their names give the cloud the chrome texture's pale band and the burst
+// the white stripe of the red paint. So many faces make those frames slow to
+// draw, as they were on the PC, and the short shots on either side of the
+// flash (frame 67) stay on screen long enough to be seen. A hide key takes
+// effect after its own frame when the scene plays forwards, at it when it
+// plays backwards: the cloud is seen at 66 and 67 in the first pass and at 66
+// and 65 in the second, the burst at 66 in the first pass only.
+void add_tyre_smoke(SceneBuilder& b, int truck) {
+    Shape cloud = tyre_cloud(cloud_puffs, 1.0f);
     map_into(cloud, {0.3f, 0.1f}, {0.36f, 0.9f});
     int smoke = b.add_object("Cylinder01", "CHROME", cloud, truck, {});
     Track& hide = b.track(smoke, track_hide);
-    // A key takes effect after its own frame: seen from 63 to 68.
-    for (uint32_t f : {0u, 62u, 68u}) hide.keys.push_back(hide_key(f));
+    for (uint32_t f : {0u, 65u, 67u}) hide.keys.push_back(hide_key(f));
+
+    Shape burst = tyre_cloud(burst_puffs, 1.4f);
+    map_into(burst, {0.1f, 0.355f}, {0.9f, 0.395f});
+    int thick = b.add_object("Conus03", "RED PAINT", burst, truck, {});
+    Track& flash_hide = b.track(thick, track_hide);
+    for (uint32_t f : {0u, 65u, 66u}) flash_hide.keys.push_back(hide_key(f));
 }
 
 // The cab: the driver's box with a sloping windscreen over a narrower engine
@@ -287,10 +352,11 @@ void add_wheels(SceneBuilder& b, int truck) {
         // The tread texture goes round the tyre four times.
         int tyre =
             b.add_object(w.tyre, "TREAD",
-                         torus({0, 0, 0}, {0, 1, 0}, tyre_major, tyre_minor, 8, 4, 4), truck, at);
+                         torus({0, 0, 0}, {0, 1, 0}, tyre_major, tyre_minor, 8, 3, 4), truck, at);
         float side = w.y > 0 ? 1.0f : -1.0f;
-        Shape rim = cylinder({0, -2.6f * side, 0}, {0, 2.6f * side, 0}, 5.2f, 8, 1, true);
-        rim.append(cylinder({0, 2.6f * side, 0}, {0, 3.6f * side, 0}, 1.6f, 4, 1, true));
+        // The rim is the disc on the tyre's outer side: its inner side is hidden
+        // by the truck.
+        Shape rim = polygon_plate({0, 2.6f * side, 0}, {0, side, 0}, {0, 0, -1}, 5.2f, 8, 1);
         int hub = b.add_object(w.rim, "RIM", rim, truck, at);
         spin(b, tyre);
         spin(b, hub);
@@ -308,13 +374,13 @@ void add_truck(SceneBuilder& b) {
     // The tank and the chassis under it are one chrome mesh, mapped onto the
     // pale band of the chrome texture: the tank is the same colour from every
     // camera.
-    Shape tank = cylinder({-36, 0, 0}, {34, 0, 0}, 14, 12, 2, true);
-    tank.append(cylinder({-37, 0, -18.5f}, {63, 0, -18.5f}, 4.5f, 6, 2, true));
+    Shape tank = cylinder({-36, 0, 0}, {34, 0, 0}, 14, 8, 1, true);
+    tank.append(cylinder({-37, 0, -18.5f}, {63, 0, -18.5f}, 4.5f, 6, 1, false));
     map_into(tank, {0.3f, 0.1f}, {0.36f, 0.9f});
     b.add_object("Oiltank01", "CHROME", tank, truck, {{-17, 0, 36.5f}}, {-1, 0, 0});
-    b.add_object("L-Ext01", "METAL", cylinder({20, 17, 14}, {20, 17, 62}, 2, 6, 1, true), truck,
+    b.add_object("L-Ext01", "METAL", cylinder({20, 17, 14}, {20, 17, 62}, 2, 4, 1, false), truck,
                  {});
-    b.add_object("L-Ext03", "METAL", cylinder({20, -17, 14}, {20, -17, 62}, 2, 6, 1, true), truck,
+    b.add_object("L-Ext03", "METAL", cylinder({20, -17, 14}, {20, -17, 62}, 2, 4, 1, false), truck,
                  {});
     add_wheels(b, truck);
     add_smoke(b, truck);
