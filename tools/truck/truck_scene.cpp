@@ -64,10 +64,12 @@ void add_materials(SceneBuilder& b) {
 // the depth sort; it is cut finely only to keep the affine texture mapping from
 // bending near the cameras.
 void add_ground_and_road(SceneBuilder& b) {
-    // Kept within 700 of the road: a face that the near plane cuts close beside
+    // Kept within 560 of the road: a face that the near plane cuts close beside
     // a camera projects its cut corner far off the screen, and beyond 32767
-    // pixels the fillers' 16.16 edge positions wrap and draw a stray line.
-    constexpr float half = 700;
+    // pixels the fillers' 16.16 edge positions wrap and draw a stray line. At 700
+    // corners of faces on the screen's rows still reached 41547 pixels (from
+    // Camera01 and Camera02); at 560 the farthest is 29918.
+    constexpr float half = 560;
     Shape ground = patch({-half, -half, 0}, {2 * half, 0, 0}, {0, 2 * half, 0}, 10, 10, 10, 10);
     b.add_object("Box01", "GROUND", ground, -1, {});
     // The road is sorted with the truck standing on it: small cells keep a
@@ -269,10 +271,10 @@ Shape tyre_cloud(int count, float size) {
 // it. Their names give the cloud the chrome texture's pale band and the burst
 // the white stripe of the red paint. So many faces make those frames slow to
 // draw, as they were on the PC, and the short shots on either side of the
-// flash (frame 67) stay on screen long enough to be seen. A hide key takes
-// effect after its own frame when the scene plays forwards, at it when it
-// plays backwards: the cloud is seen at 66 and 67 in the first pass and at 66
-// and 65 in the second, the burst at 66 in the first pass only.
+// flash (frame 67) stay on screen long enough to be seen. Which frames a hide
+// track shows depends on the direction of play: the cloud is seen at 66 and 67
+// in the first pass and at 66 and 65 in the second, the burst at 66 in the
+// first pass only.
 void add_tyre_smoke(SceneBuilder& b, int truck) {
     Shape cloud = tyre_cloud(cloud_puffs, 1.0f);
     map_into(cloud, {0.3f, 0.1f}, {0.36f, 0.9f});
