@@ -1,4 +1,4 @@
-// gif/gif_decode.cpp: gif_load's steps on a file in memory, without the DAC.
+// The steps of gif_load on a file in memory, without the DAC.
 #include "gif/gif_decode.h"
 
 int gif_decode(const uint8_t* data, size_t size, uint8_t* dest, size_t capacity, Palette* palette,

@@ -1,4 +1,4 @@
-// gif/gif_header.cpp: signature, screen descriptor, colour table, image descriptor.
+// Signature, screen descriptor, colour table, image descriptor.
 #include <cstring>
 
 #include "gif/gif_decode.h"

@@ -1,8 +1,10 @@
-// gif/gif_load.cpp: gif_load, the decoder on a file of the data directory.
+// gif_load: the decoder on a file of the data directory.
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "display/display.h"
+#include "fileio/regular_file.h"
 #include "gif/gif.h"
 #include "gif/gif_decode.h"
 #include "platform/files.h"
@@ -12,13 +14,14 @@ GifWork gif_work;
 
 namespace {
 
-// The whole file in one go: the decoder then works from memory.
+// The whole file in one go, no more than its size: the decoder then works from
+// memory.
 bool read_all(std::FILE* file, std::vector<uint8_t>* bytes) {
-    uint8_t chunk[1 << 16];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    return !std::ferror(file);
+    try {
+        return fileio::read_stream(file, bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// gif/gif_lzw.cpp: the LZW image data decoder.
+// The LZW image data decoder.
 //
 // Every string the decoder defines is a stretch of picture it has already
 // written: the entry made on reading a code is the previous code's string followed

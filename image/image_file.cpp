@@ -1,3 +1,4 @@
+// Picture files by name, decoded into RGBA8 pixels, and PNG files written from them.
 #include "image/image_file.h"
 
 #include <stb_image.h>
@@ -5,13 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <new>
 #include <system_error>
 
+#include "fileio/regular_file.h"
 #include "gif/gif_decode.h"
 
 namespace image {
@@ -119,15 +121,22 @@ Status decode(const uint8_t* data, size_t size, Rgba* out) {
 
 Status load_file(const std::string& path, Rgba* out) {
     *out = Rgba{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Status::missing;
+    // Only a regular file is read, and no more than its size: a FIFO or a device
+    // by the picture's name is a picture that cannot be read.
+    std::FILE* file = fileio::fopen_regular(path.c_str());
+    if (!file)
+        return errno == EINVAL || errno == EFBIG || errno == EISDIR ? Status::unreadable
+                                                                    : Status::missing;
     std::vector<uint8_t> bytes;
+    bool read = false;
     try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        read = fileio::read_stream(file, &bytes);
     } catch (const std::bad_alloc&) {
+        std::fclose(file);
         return Status::out_of_memory;
     }
-    if (in.bad()) return Status::unreadable;
+    std::fclose(file);
+    if (!read) return Status::unreadable;
     return decode(bytes.data(), bytes.size(), out);
 }
 

@@ -1,3 +1,4 @@
+// Show time, the display's refresh grid, and the sound frames due by a moment.
 #include "platform/clock.h"
 
 #include "platform/audio.h"

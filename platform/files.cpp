@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "fileio/regular_file.h"
 #include "platform/files.h"
 #include "platform/period_pc.h"
 #include "platform/trace.h"
@@ -108,19 +110,34 @@ std::string resolve_path(const char* dos_name) {
     return follow(absolute ? std::string() : data_directory(), components(dos_name));
 }
 
-std::FILE* open_file(const char* dos_name, const char* mode) {
+std::FILE* open_file(const char* dos_name, const char* mode, std::string* why) {
     std::string path = resolve_path(dos_name);
+    const bool reading = std::strcmp(mode, "r") == 0 || std::strcmp(mode, "rb") == 0;
     // fopen opens a directory for reading on Linux; its reads then fail, which a
     // reader would take for a damaged file. For a DOS program it is not a file.
-    std::FILE* file = is_directory(path) ? nullptr : std::fopen(path.c_str(), mode);
-    if (!file && is_directory(path)) errno = EISDIR;
-    trace_event("open %s %s", dos_name, file ? "ok" : "missing");
+    std::FILE* file = nullptr;
+    if (is_directory(path))
+        errno = EISDIR;
+    else if (reading)
+        file = fileio::fopen_regular(path.c_str());
+    else
+        file = std::fopen(path.c_str(), mode);
+    const int error = errno;
+    // A FIFO or a device would make the reader wait or read without end: a file
+    // that is there but cannot be used.
+    const bool unusable = !file && reading && (error == EINVAL || error == EFBIG);
+    if (!file && why)
+        *why = error == EINVAL && unusable ? "not a regular file"
+               : error == EFBIG            ? "larger than 1 GiB"
+                                           : std::strerror(error);
+    trace_event("open %s %s", dos_name, file ? "ok" : unusable ? "bad" : "missing");
     if (file) {
         // The period PC's disk takes its time to find and read the file.
         struct stat st;
         pc::file_read(dos_name,
                       stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0);
     }
+    errno = error;
     return file;
 }
 

@@ -19,8 +19,12 @@ std::string data_directory();
 std::string resolve_path(const char* dos_name);
 
 // fopen of the resolved name. Records "open <name> ok" or "open <name> missing"
-// in the trace, with the name as the program gave it.
-std::FILE* open_file(const char* dos_name, const char* mode);
+// in the trace, with the name as the program gave it. For reading ("r", "rb")
+// only a regular file of at most 1 GiB is opened, without waiting for a FIFO's
+// writer; anything else found there (a FIFO, a device, a socket) or a larger file
+// is recorded as "open <name> bad" and not opened. On failure errno is set and
+// `why`, when given, holds the reason as one line.
+std::FILE* open_file(const char* dos_name, const char* mode, std::string* why = nullptr);
 
 // For readers that find an opened file unusable: records "open <name> bad".
 void report_bad_file(const char* dos_name);

@@ -1,3 +1,4 @@
+// Finds PC keys by name or hex code, and their make and break bytes, for --keys.
 #include "platform/key_names.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Runs the stand-in PC's time line: refreshes, keys and sound handed out in time order.
 #include "platform/machine.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reads the show's command line into the options of the stand-in PC.
 #include "platform/options.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Captures video memory and the DAC, and turns them into the picture the display shows.
 #include "platform/picture.h"
 
 #include <algorithm>

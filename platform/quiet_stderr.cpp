@@ -1,3 +1,4 @@
+// Keeps libraries' own diagnostics off the terminal while the object lives.
 #include "platform/quiet_stderr.h"
 
 #include <fcntl.h>

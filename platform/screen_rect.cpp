@@ -1,3 +1,4 @@
+// Fits the 320 x 200 picture into a window of any size, keeping its shape.
 #include "platform/screen_rect.h"
 
 #include <algorithm>

@@ -16,6 +16,7 @@
 #include "platform/host/hosts.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
+#include "platform/output_status.h"
 #include "platform/period_pc.h"
 #include "platform/testing.h"
 #include "platform/trace.h"
@@ -36,8 +37,8 @@ bool shut_down = false;
 // Everything the program opened is closed, in the order that lets each part
 // finish: the last pictures and sound go out, the sound output closes, the
 // host finishes its output (a recording is finished and waited for) and
-// closes. Returns the status to end with: a failed recording turns success into
-// failure.
+// closes. Returns the status to end with: a failed recording, frames or a trace
+// that could not be written to the end turn success into failure.
 int shutdown(int status) {
     if (shut_down) return status;
     shut_down = true;
@@ -49,7 +50,7 @@ int shutdown(int status) {
     bool finished = stop_host();
     trace_event("exit %d", status);
     trace_close();
-    return status == 0 && !finished ? status_startup_failed : status;
+    return status == 0 && (!finished || output_failed()) ? status_startup_failed : status;
 }
 
 // Also when the program ends by returning from main or through std::exit.
@@ -114,6 +115,7 @@ void init(int argc, char** argv) {
         std::exit(0);
     }
     reset();
+    reset_output_status();
     audio::set_muted(o.mute);
     shut_down = false;
     if (!exit_hook_installed) {

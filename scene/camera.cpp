@@ -1,4 +1,4 @@
-// scene/camera.cpp: a camera's view matrix and perspective factors.
+// A camera's view matrix and perspective factors.
 #include <cmath>
 #include "scene/update.h"
 #include "scene/vecmath.h"

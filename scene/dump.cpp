@@ -1,4 +1,4 @@
-// scene/dump.cpp: the diagnostic dumps of the current scene's two lists.
+// The diagnostic dumps of the current scene's two lists.
 //
 // Each line or fragment is one printf call, so that the output is exactly what
 // the format strings say. The dumps only read: the tracks' search cursors are

@@ -1,4 +1,4 @@
-// scene/engine.cpp: the engine's state and the current scene's frames.
+// The engine's state and the current scene's frames.
 #include "scene/engine.h"
 #include "scene/engine_state.h"
 #include "scene/errors.h"

@@ -1,4 +1,4 @@
-// scene/errors.cpp: texts of the result codes.
+// Texts of the result codes.
 #include "scene/errors.h"
 
 namespace {

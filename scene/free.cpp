@@ -1,4 +1,4 @@
-// scene/free.cpp: releasing what the lists of a scene own.
+// Releasing what the lists of a scene own.
 #include <cstdlib>
 #include "scene/engine.h"
 #include "scene/engine_state.h"

@@ -1,4 +1,4 @@
-// scene/geometry.cpp: bounding boxes and the box collision query.
+// Bounding boxes and the box collision query.
 #include <algorithm>
 #include "scene/engine.h"
 #include "scene/engine_state.h"

@@ -1,4 +1,4 @@
-// scene/key_search.cpp: the search, interval and wrap shared by the evaluators.
+// The search, interval and wrap shared by the evaluators.
 #include "scene/key_search.h"
 #include <cmath>
 #include "scene/float_bits.h"

@@ -1,4 +1,4 @@
-// scene/lists.cpp: building the two lists of the current scene.
+// Building the two lists of the current scene.
 #include <bit>
 #include <cstdlib>
 #include "scene/engine.h"

@@ -1,4 +1,4 @@
-// scene/lookup.cpp: finding world nodes of the current scene.
+// Finding world nodes of the current scene.
 #include <cstring>
 #include "scene/engine.h"
 #include "scene/engine_state.h"

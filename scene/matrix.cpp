@@ -1,4 +1,4 @@
-// scene/matrix.cpp: arithmetic on 3 x 4 affine matrices.
+// Arithmetic on 3 x 4 affine matrices.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

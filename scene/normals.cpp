@@ -1,4 +1,4 @@
-// scene/normals.cpp: face and averaged vertex normals of a mesh.
+// Face and averaged vertex normals of a mesh.
 #include "scene/normals.h"
 #include <cstdlib>
 #include "scene/engine.h"

@@ -1,4 +1,4 @@
-// scene/quaternion.cpp: operations on quaternions (w, x, y, z).
+// Operations on quaternions (w, x, y, z).
 #include "scene/quaternion.h"
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-// scene/records.cpp: allocation utilities for the records the lists own.
+// Allocation utilities for the records the lists own.
 #include "scene/records.h"
 #include <cstdlib>
 #include <cstring>

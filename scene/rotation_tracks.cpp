@@ -1,4 +1,4 @@
-// scene/rotation_tracks.cpp: rotation tracks: control quaternions from tension,
+// Rotation tracks: control quaternions from tension,
 // continuity and bias, and spherical spline or slerp evaluation.
 #include <cmath>
 #include "scene/engine.h"

@@ -1,4 +1,4 @@
-// scene/splines.cpp: Hermite tracks with tension, continuity and bias (position,
+// Hermite tracks with tension, continuity and bias (position,
 // scale, colour, fov, roll) and the step tracks (hide, morph).
 #include <cmath>
 #include "scene/errors.h"

@@ -1,4 +1,4 @@
-// scene/transform.cpp: the transform pass: boxes, vertices and normals of every
+// The transform pass: boxes, vertices and normals of every
 // object into camera (or world) space, morphing objects blended on the way.
 #include "scene/engine.h"
 #include "scene/engine_state.h"

@@ -1,4 +1,4 @@
-// scene/update.cpp: bringing the current scene to its current frame: the track
+// Bringing the current scene to its current frame: the track
 // pass, the hierarchy pass and the camera pass.
 #include "scene/update.h"
 #include "scene/engine.h"

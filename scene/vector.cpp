@@ -1,4 +1,4 @@
-// scene/vector.cpp: arithmetic on 3-component vectors.
+// Arithmetic on 3-component vectors.
 #include <cmath>
 #include <cstdio>
 #include "scene/float_bits.h"

@@ -12,10 +12,18 @@ for target in "$build"/bin/fuzz_*; do
   name=$(basename "$target")
   scratch="$build/corpus/$name"
   mkdir -p "$scratch"
-  # Outside seed files (never copied into the project) join when present.
+  # Outside seed files (never copied into the project) join when present: the
+  # shared corpus's GIF fuzz seeds and its real-world GIFs, which reach parts of
+  # the decoder that small made-up files do not. The corpus is found where the
+  # build's KELPO_SHARED_CORPUS option looks for it; the variable of that name
+  # points elsewhere.
+  shared=${KELPO_SHARED_CORPUS:-$root/../shared/corpus}
   extra=""
   case "$name" in
-    fuzz_gif) [ -d "$root/../shared/corpus/gif/fuzz-seeds" ] && extra="$root/../shared/corpus/gif/fuzz-seeds" ;;
+    fuzz_gif)
+      for seeds in "$shared/gif/fuzz-seeds" "$shared/gif/real"; do
+        [ -d "$seeds" ] && extra="$extra $seeds"
+      done ;;
   esac
   echo "== $name for ${seconds}s"
   (cd "$build/bin" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -14,7 +14,8 @@ set -e
 # Building the show, its data and its tools. The fonts are those the asset
 # maker draws the pictures' lettering with (tools/art/font.cpp).
 BUILD="cmake ninja-build g++ pkg-config libsdl2-dev libxmp-dev libfreetype-dev libpng-dev
-zlib1g-dev fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35 libstb-dev nlohmann-json3-dev"
+zlib1g-dev fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35 libstb-dev nlohmann-json3-dev
+libimagequant-dev"
 # Playing the show: the recording without a display goes through ffmpeg.
 RUN="ffmpeg"
 # Tests, benchmarks and fuzzing: GoogleTest and Google Benchmark, the independent
@@ -23,7 +24,7 @@ RUN="ffmpeg"
 # libFuzzer for `make fuzz`.
 TEST="libgtest-dev libgmock-dev libbenchmark-dev libgif-dev lib3ds-dev
 libassimp-dev assimp-testmodels openmpt123 sox libsox-fmt-all xvfb xauth clang
-libclang-rt-14-dev"
+libclang-rt-14-dev xdotool"
 # The show in a web page (make web, make web-test): Debian's emscripten, headless
 # Chromium for the page's test, and dpkg-dev to unpack libxmp's source package.
 WEB="emscripten chromium dpkg-dev"

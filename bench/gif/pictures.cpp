@@ -1,4 +1,4 @@
-// bench/gif/pictures.cpp: deterministic pictures for the decoding benchmark.
+// Deterministic pictures for the decoding benchmark.
 #include "bench/gif/pictures.h"
 
 #include <algorithm>

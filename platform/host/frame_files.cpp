@@ -1,12 +1,15 @@
+// Writes every display refresh as a numbered PNG file of --frames DIR.
 #include "platform/host/frame_files.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#include "fileio/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/host/png_file.h"
 #include "platform/machine.h"
+#include "platform/output_status.h"
 
 namespace platform {
 
@@ -24,9 +27,11 @@ public:
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(index));
         std::string problem;
         if (!write_png(dir_ + name, screen_, square_, &problem)) {
-            // One line, not one per refresh: the show goes on without its frames.
+            // One line, not one per refresh: the show goes on without its frames,
+            // and the program ends with status 1.
             std::fprintf(stderr, "demo: %s; no more frames are written\n", problem.c_str());
             failed_ = true;
+            note_output_failed();
         }
     }
 
@@ -47,10 +52,17 @@ std::unique_ptr<FrameFiles> frame_files;
 
 bool start_frame_files(const std::string& dir, uint32_t from_ms, uint32_t to_ms, bool square_pixels,
                        std::string* problem) {
+    // Every call takes an error code: a directory on the way that may not be
+    // entered is a failure to report, not an exception.
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir)) {
-        *problem = "cannot make the frames directory " + dir;
+    if (ec) {
+        *problem = "cannot make the frames directory " + dir + ": " + ec.message();
+        return false;
+    }
+    std::string why;
+    if (!fileio::directory_writable(dir, &why)) {
+        *problem = "cannot write frames into " + dir + ": " + why;
         return false;
     }
     int64_t to = to_ms == UINT32_MAX ? INT64_MAX : int64_t{to_ms} * ns_per_ms;

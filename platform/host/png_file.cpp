@@ -1,21 +1,30 @@
+// Encodes what the display shows as a PNG file.
 #include "platform/host/png_file.h"
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
+#include <vector>
+
+#include "fileio/atomic_file.h"
 
 namespace platform {
 
 namespace {
 
+void append(png_structp png, png_bytep data, png_size_t size) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + size);
+}
+
+void no_flush(png_structp) {}
+
 // libpng reports an error by a longjmp back to the setjmp here. Nothing of this
 // frame is used after that jump, so nothing in it can be clobbered by it.
-bool write_image(png_structp png, png_infop info, std::FILE* file, const Screen& screen,
+bool write_image(png_structp png, png_infop info, std::vector<uint8_t>* bytes, const Screen& screen,
                  bool square_pixels) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
-    png_init_io(png, file);
+    png_set_write_fn(png, bytes, append, no_flush);
     png_set_IHDR(png, info, vga::width, vga::height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
@@ -40,18 +49,26 @@ bool write_image(png_structp png, png_infop info, std::FILE* file, const Screen&
 
 bool write_png(const std::string& path, const Screen& screen, bool square_pixels,
                std::string* problem) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        *problem = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    // Made in memory, then written under a temporary name and renamed: a full
+    // disk leaves no cut picture behind.
+    std::vector<uint8_t> bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info && write_image(png, info, file, screen, square_pixels);
+    bool ok = png && info && write_image(png, info, &bytes, screen, square_pixels);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) *problem = "cannot write " + path;
-    return ok;
+    if (!ok) {
+        *problem = "cannot make the picture for " + path;
+        return false;
+    }
+    // Pictures of every refresh are not synced one by one.
+    fileio::ReplaceOptions options;
+    options.durable = false;
+    std::string why;
+    if (!fileio::replace_file(path, bytes.data(), bytes.size(), options, &why)) {
+        *problem = "cannot write " + path + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform

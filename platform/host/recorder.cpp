@@ -1,3 +1,4 @@
+// Feeds the display and the sound to an ffmpeg child process that writes the --record file.
 #include "platform/host/recorder.h"
 
 #include <fcntl.h>
@@ -103,6 +104,31 @@ private:
     std::thread thread_;
 };
 
+std::string incomplete_name(const std::string& file) {
+    size_t slash = file.find_last_of('/');
+    size_t dot = file.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return file + ".incomplete";
+    return file.substr(0, dot) + ".incomplete" + file.substr(dot);
+}
+
+// Moves the file of a failed recording to NAME.incomplete.EXT, or removes it
+// when it holds nothing; says which.
+std::string put_aside_incomplete(const std::string& file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return "no file was left";
+    if (!S_ISREG(st.st_mode)) return file + " is not a regular file and was left as it is";
+    if (st.st_size == 0) {
+        ::unlink(file.c_str());
+        return "the empty file was removed";
+    }
+    const std::string aside = incomplete_name(file);
+    if (::rename(file.c_str(), aside.c_str()) == 0) return "what was written is kept as " + aside;
+    ::unlink(file.c_str());
+    return "the incomplete file was removed";
+}
+
 class Recording : public machine::Sink {
 public:
     Recording(std::string file, pid_t child, int video_fd, int audio_fd)
@@ -146,8 +172,10 @@ public:
             std::fprintf(stderr, "%sdemo: recorded %02ld:%02ld of the show into %s\n", start,
                          seconds / 60, seconds % 60, file_.c_str());
         } else {
-            std::fprintf(stderr, "%sdemo: the recording into %s failed (ffmpeg)\n", start,
-                         file_.c_str());
+            // A file ffmpeg could not end (a full disk) would not play as what its
+            // name says: what it holds is kept under a name that says so.
+            std::fprintf(stderr, "%sdemo: the recording into %s failed (ffmpeg); %s\n", start,
+                         file_.c_str(), put_aside_incomplete(file_).c_str());
         }
         return ok;
     }

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/host/png_file.h"
 
@@ -24,12 +25,17 @@ void save_screenshot(const Screen& screen, bool square_pixels) {
             path += std::to_string(n);
         }
         path += ".png";
-        if (!std::filesystem::exists(path)) break;
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) && !ec) break;
+        // A current directory that cannot be looked into: write_png says why.
+        if (ec) break;
     }
     std::string problem;
     if (write_png(path, screen, square_pixels, &problem)) {
+        std::error_code ec;
+        std::filesystem::path where = std::filesystem::absolute(path, ec);
         std::fprintf(stderr, "demo: screenshot saved to %s\n",
-                     std::filesystem::absolute(path).c_str());
+                     (ec ? path : where.string()).c_str());
     } else {
         std::fprintf(stderr, "demo: no screenshot: %s\n", problem.c_str());
     }

@@ -1,3 +1,4 @@
+// Translates the window's key events into the PC keyboard's scan codes.
 #include "platform/host/window_keys.h"
 
 namespace platform {

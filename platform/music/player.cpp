@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
+#include "fileio/regular_file.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/music/kit_state.h"
@@ -66,21 +68,24 @@ constexpr Kind mod_kind{"a", "MOD", is_mod};
 // The whole file; false with a message naming the file and the reason.
 bool read_all(const char* name, std::FILE* given, Bytes* bytes, std::string* problem) {
     errno = 0;
-    std::FILE* f = given ? given : platform::open_file(name, "rb");
+    std::string why;
+    std::FILE* f = given ? given : platform::open_file(name, "rb", &why);
     if (!f) {
-        *problem =
-            std::string("cannot read ") + name + ": " + std::strerror(errno ? errno : ENOENT);
+        *problem = std::string("cannot read ") + name + ": " +
+                   (why.empty() ? std::strerror(errno ? errno : ENOENT) : why.c_str());
         return false;
     }
-    uint8_t chunk[16384];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + n);
-    bool failed = std::ferror(f);
-    int error = errno;
+    // No more than a regular file's size; a stream of a FIFO or a device is
+    // refused rather than read without end.
+    bool read = false;
+    try {
+        read = fileio::read_stream(f, bytes, &why);
+    } catch (const std::bad_alloc&) {
+        why = std::strerror(ENOMEM);
+    }
     if (!given) std::fclose(f);
-    if (failed) *problem = std::string("cannot read ") + name + ": " + std::strerror(error);
-    return !failed;
+    if (!read) *problem = std::string("cannot read ") + name + ": " + why;
+    return read;
 }
 
 int load(const Kind& kind, const char* name, int loop, std::FILE* file, Module** module) {

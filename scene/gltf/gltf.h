@@ -78,5 +78,6 @@ void gltf_free_document(GltfDocument* document);
 // gltf_export into a file: ".glb" or ".gltf" at the end of `path` (any case;
 // else 5), the side files of .gltf beside it. Every file is written under a
 // temporary name and renamed when all are complete, so a failure leaves no
-// partial file and existing ones untouched. 256 when a file cannot be written.
+// partial file and existing ones untouched. 256 when a file cannot be written,
+// errno then holding the reason.
 int scene_save_gltf(const char* path, const GltfOptions* options);

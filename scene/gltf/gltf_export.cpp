@@ -1,4 +1,4 @@
-// scene/gltf/gltf_export.cpp: the current scene sampled frame by frame and
+// The current scene sampled frame by frame and
 // written as a glTF 2.0 document in memory.
 #include <algorithm>
 #include <cmath>

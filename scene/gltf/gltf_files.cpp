@@ -1,18 +1,16 @@
-// scene/gltf/gltf_files.cpp: the container of a .glb, the document in memory and
+// The container of a .glb, the document in memory and
 // the files on disk.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "fileio/atomic_file.h"
 #include "scene/errors.h"
 #include "scene/gltf/gltf.h"
 #include "scene/gltf/gltf_detail.h"
@@ -97,33 +95,6 @@ bool ends_with_nocase(const std::string& s, const char* tail) {
     return true;
 }
 
-// Writes `size` bytes to a fresh temporary file beside `final_name`; its name in
-// `temp`. False (with nothing left behind) when any step fails.
-bool write_temp(const std::string& final_name, const uint8_t* data, size_t size,
-                std::string* temp) {
-    std::string pattern = final_name + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    // New files get the usual permissions, not the owner-only ones of a
-    // temporary file.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    bool ok = true;
-    for (size_t done = 0; ok && done < size;) {
-        ssize_t n = write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += size_t(n);
-    }
-    ok = close(fd) == 0 && ok;
-    if (!ok) std::remove(name.data());
-    *temp = name.data();
-    return ok;
-}
-
 }  // namespace
 
 int scene_save_gltf(const char* path, const GltfOptions* options) {
@@ -140,23 +111,29 @@ int scene_save_gltf(const char* path, const GltfOptions* options) {
 
     GltfDocument doc{};
     if (int err = gltf_export(options, binary ? nullptr : stem.c_str(), &doc)) return err;
-    std::vector<std::pair<std::string, std::string>> moves;  // temporary, final
+    // Every file is written under a temporary name beside it (synced, removed on
+    // failure, on the usual signals and by the next export when a killed one
+    // left it) and renamed when all are complete.
+    fileio::ReplaceOptions replace;
+    replace.remove_stale = true;
+    std::vector<std::unique_ptr<fileio::AtomicFile>> files;
     bool ok = true;
-    for (int32_t i = 0; ok && i < doc.num_side_files; ++i) {
-        std::string final_name = dir + doc.side_files[i].name, temp;
-        ok = write_temp(final_name, doc.side_files[i].data, doc.side_files[i].size, &temp);
-        if (ok) moves.emplace_back(temp, final_name);
-    }
-    std::string temp;
-    if (ok) ok = write_temp(out, doc.data, doc.size, &temp);
-    if (ok) moves.emplace_back(temp, out);
+    auto write = [&](const std::string& name, const uint8_t* data, size_t size) {
+        files.push_back(std::make_unique<fileio::AtomicFile>());
+        ok = files.back()->open(name, replace) && files.back()->write(data, size);
+    };
+    for (int32_t i = 0; ok && i < doc.num_side_files; ++i)
+        write(dir + doc.side_files[i].name, doc.side_files[i].data, doc.side_files[i].size);
+    if (ok) write(out, doc.data, doc.size);
     gltf_free_document(&doc);
     // The main file is renamed last, so that it never names side files that
-    // are not there yet.
-    for (size_t i = 0; ok && i < moves.size(); ++i)
-        ok = std::rename(moves[i].first.c_str(), moves[i].second.c_str()) == 0;
+    // are not there yet. On failure errno holds the system's reason, and the
+    // files not yet renamed are removed.
+    for (size_t i = 0; ok && i < files.size(); ++i) ok = files[i]->commit();
     if (!ok) {
-        for (const auto& [from, to] : moves) std::remove(from.c_str());
+        const int error = errno;
+        files.clear();
+        errno = error;
         return err_internal;
     }
     return err_ok;

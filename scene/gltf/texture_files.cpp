@@ -1,3 +1,4 @@
+// Finds the texture maps of a scene beside its file and reads them for the glTF export.
 #include "scene/gltf/texture_files.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Walks the chunks of a 3DS file for the world and keyframer readers.
 #include "scene/io/chunk_walk.h"
 
 #include "scene/errors.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fileio/regular_file.h"
 #include "scene/scene.h"
 
 namespace {
@@ -95,7 +96,9 @@ int scene_load_world(const char* name, Scene* scene) {
     FormatOp load = choose(name, &SceneFormat::load_world);
     if (!load) return err_badformat;
     *scene = Scene{};
-    std::FILE* stream = std::fopen(name, "rb");
+    // Only a regular file within the size limit is opened (without waiting for a
+    // FIFO's writer); anything else is a file that cannot be opened for reading.
+    std::FILE* stream = fileio::fopen_regular(name);
     if (!stream) return err_nofile;
     return closing(stream, load_world_from(stream, load, scene));
 }
@@ -104,7 +107,9 @@ int scene_load_motion(const char* name, Scene* scene) {
     if (!scene || !scene->world) return err_notloaded;
     FormatOp load = choose(name, &SceneFormat::load_motion);
     if (!load) return err_badformat;
-    std::FILE* stream = std::fopen(name, "rb");
+    // Only a regular file within the size limit is opened (without waiting for a
+    // FIFO's writer); anything else is a file that cannot be opened for reading.
+    std::FILE* stream = fileio::fopen_regular(name);
     if (!stream) return err_nofile;
     return closing(stream, load_motion_from(stream, load, scene));
 }
@@ -116,7 +121,9 @@ int scene_load(const char* name, Scene* scene) {
     FormatOp load_world = choose(name, &SceneFormat::load_world);
     if (!load_world) return err_badformat;
     *scene = Scene{};
-    std::FILE* stream = std::fopen(name, "rb");
+    // Only a regular file within the size limit is opened (without waiting for a
+    // FIFO's writer); anything else is a file that cannot be opened for reading.
+    std::FILE* stream = fileio::fopen_regular(name);
     if (!stream) return err_nofile;
     if (int err = load_world_from(stream, load_world, scene)) return closing(stream, err);
     if (!scene->world) return closing(stream, err_notloaded);

@@ -1,3 +1,4 @@
+// Finds the world records a file refers to by name.
 #include "scene/io/record_lookup.h"
 
 #include <cstring>

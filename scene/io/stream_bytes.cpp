@@ -1,3 +1,4 @@
+// Reads a whole stream into memory.
 #include "scene/io/stream_bytes.h"
 
 #include <sys/mman.h>
@@ -8,14 +9,14 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
+#include "fileio/regular_file.h"
 #include "scene/errors.h"
 
 namespace io3ds {
 
 namespace {
-
-constexpr size_t block = 65536;
 
 // Below this size a file is read into a buffer: mapping it and taking the
 // mapping down again costs more than the copy (most of a small file's load).
@@ -85,24 +86,20 @@ int read_stream(std::FILE* stream, StreamBytes* out) {
     size_t size_hint;
     if (map_file(stream, out, &size_hint)) return err_ok;
     if (size_hint) return read_regular(stream, size_hint, out);
-    // Anything else is read in blocks into a buffer that doubles.
-    size_t capacity = block;
-    auto data = buffer(capacity);
-    size_t used = 0;
-    if (!data) return err_nomem;
-    for (;;) {
-        size_t got = std::fread(data.get() + used, 1, capacity - used, stream);
-        used += got;
-        if (used < capacity) break;
-        auto bigger = buffer(capacity * 2);
-        if (!bigger) return err_nomem;
-        std::memcpy(bigger.get(), data.get(), used);
-        data = std::move(bigger);
-        capacity *= 2;
+    // Anything else (an empty rest, a stream in memory) is read into a buffer, no
+    // further than a regular file's size; a stream of any other kind of file (a
+    // FIFO, a device) is refused rather than read without end.
+    std::vector<uint8_t> bytes;
+    try {
+        if (!fileio::read_stream(stream, &bytes)) return err_badfile;
+    } catch (const std::bad_alloc&) {
+        return err_nomem;
     }
-    if (std::ferror(stream)) return err_badfile;
+    auto data = buffer(bytes.empty() ? 1 : bytes.size());
+    if (!data) return err_nomem;
+    if (!bytes.empty()) std::memcpy(data.get(), bytes.data(), bytes.size());
     out->data = std::move(data);
-    out->size = used;
+    out->size = bytes.size();
     return err_ok;
 }
 

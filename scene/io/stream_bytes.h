@@ -19,8 +19,9 @@ struct StreamBytes {
     size_t size = 0;
 };
 
-// Everything from the stream's position to its end: 0, 3 on a read error, 1 when
-// the memory cannot be had. A regular file is mapped rather than copied.
+// Everything from the stream's position to its end: 0, 3 on a read error or for
+// a stream that is neither a regular file (of at most 1 GiB) nor in memory, 1
+// when the memory cannot be had. A regular file is mapped rather than copied.
 int read_stream(std::FILE* stream, StreamBytes* out);
 
 }  // namespace io3ds

@@ -1,3 +1,4 @@
+// Reads the key tracks of the 3DS keyframer into the engine's tracks.
 #include "scene/io/track_chunk.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The bounded reads, chunk walk and record lookup both loaders of the native format use.
 #include "scene/io/vrn_load.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Reads one stored track of the native format.
 #include "scene/io/vrn_track.h"
 
 #include <cmath>

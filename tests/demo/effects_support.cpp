@@ -1,6 +1,5 @@
+// The effects' tests' view of the stand-in PC: refreshes, data directories, striped pictures.
 #include "tests/demo/effects_support.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -9,21 +8,10 @@
 #include "demo/show.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
-#include "platform/trace_file.h"
 #include "platform/vga.h"
 #include "tools/gifenc/gif_encode.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-fs::path unique_temp(const char* stem) {
-    static int serial = 0;
-    return fs::temp_directory_path() /
-           (std::string(stem) + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-}
-
-}  // namespace
 
 void reset_show_state() {
     platform::reset();
@@ -34,28 +22,6 @@ void reset_show_state() {
     scroll_buffer.fill(0);
     back_buffer.fill(0);
     trig_tables_build();
-}
-
-TraceCapture::TraceCapture() : path_(unique_temp("effects-trace")) {
-    std::string problem;
-    open_ = platform::trace_open(path_.string(), &problem);
-}
-
-TraceCapture::~TraceCapture() {
-    if (open_) platform::trace_close();
-    fs::remove(path_);
-}
-
-std::vector<std::string> TraceCapture::lines() {
-    platform::trace_close();
-    open_ = false;
-    std::vector<std::string> events;
-    std::ifstream in(path_);
-    for (std::string line; std::getline(in, line);) {
-        const size_t space = line.find(' ');
-        events.push_back(space == std::string::npos ? line : line.substr(space + 1));
-    }
-    return events;
 }
 
 int count_events(const std::vector<std::string>& events, const std::string& event) {
@@ -80,22 +46,20 @@ void RefreshWatcher::finish() {
     platform::machine::flush_refreshes();
 }
 
-DataDirectory::DataDirectory() : dir_(unique_temp("effects-data")), previous_(fs::current_path()) {
-    fs::create_directories(dir_ / "TEXTURE");
-    std::ofstream(dir_ / "demo.s3m").put('\0');
-    fs::current_path(dir_);
+DataDirectory::DataDirectory() : previous_(fs::current_path()) {
+    fs::create_directories(dir_.path() / "TEXTURE");
+    std::ofstream(dir_.path() / "demo.s3m").put('\0');
+    fs::current_path(dir_.path());
 }
 
-DataDirectory::~DataDirectory() {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-}
+// Back to where the test was before the directory goes.
+DataDirectory::~DataDirectory() { fs::current_path(previous_); }
 
 void DataDirectory::write(const std::string& dos_name, const std::vector<uint8_t>& bytes) {
     std::string name = dos_name;
     for (char& c : name)
         if (c == '\\') c = '/';
-    std::ofstream out(dir_ / name, std::ios::binary);
+    std::ofstream out(dir_.path() / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }

@@ -9,22 +9,11 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/support/files.h"
+#include "tests/support/trace.h"
 
 // The platform as at program start, and the effects' own state back to zero.
 void reset_show_state();
-
-// Records the platform's trace from construction to lines().
-class TraceCapture {
-public:
-    TraceCapture();
-    ~TraceCapture();
-    // Closes the trace and returns its events without the time stamps.
-    std::vector<std::string> lines();
-
-private:
-    std::filesystem::path path_;
-    bool open_ = false;
-};
 
 // Events equal to `event` or starting with `event` and a space.
 int count_events(const std::vector<std::string>& events, const std::string& event);
@@ -52,7 +41,7 @@ public:
     void write(const std::string& dos_name, const std::vector<uint8_t>& bytes);
 
 private:
-    std::filesystem::path dir_;
+    TempDir dir_{"effects-data"};
     std::filesystem::path previous_;
 };
 

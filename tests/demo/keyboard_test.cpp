@@ -21,6 +21,7 @@
 #include "platform/trace_file.h"
 #include "platform/vga.h"
 #include "tests/platform/music_support.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -94,13 +95,6 @@ TEST_F(Keyboard, KeysDoNothingToTheScreen) {
     EXPECT_EQ(vga::mode(), 0x13);
     EXPECT_EQ(std::vector<uint8_t>(vga::video_memory(), vga::video_memory() + vga::video_bytes),
               before);
-}
-
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Escape going down ends the program at once, from inside the interrupt: text

@@ -27,7 +27,7 @@ TEST_F(MusicGlue, StartsOnTheDetectedOutputAndSaysSoOnItsOwnLines) {
     std::string problem;
     ASSERT_TRUE(audio::probe(&out, &problem));
     PipedStdin nobody("5\n");  // would choose "no sound" if the set-up asked
-    Trace trace;
+    TraceCapture trace;
     testing::internal::CaptureStdout();
     music_start("demo.s3m", 's');
     std::string said = testing::internal::GetCapturedStdout();
@@ -65,7 +65,7 @@ TEST_F(MusicGlue, TheTypeLetterPicksTheLoader) {
                  {'x', xm},         {'M', mod},        {'m', mod}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        Trace trace;
+        TraceCapture trace;
         testing::internal::CaptureStdout();
         music_start(c.file.c_str(), c.type);
         testing::internal::GetCapturedStdout();

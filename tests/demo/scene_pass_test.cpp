@@ -16,25 +16,12 @@
 #include "platform/keyboard_controller.h"
 #include "platform/system.h"
 #include "render/render.h"
+#include "tests/support/files.h"
+#include "tests/support/trace.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> trace_events(const fs::path& path) {
-    std::vector<std::string> events;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        events.push_back(line.substr(line.find(' ') + 1));
-    return events;
-}
 
 // The show up to its first pass without a keyboard handler, so that the make code
 // of Escape stays in the controller's port for the pass to read.

@@ -122,6 +122,8 @@ struct DelayCase {
     int delays;
 };
 
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.delay_ms << " ms"; }
+
 class WaveFadeSteps : public WaveFade, public ::testing::WithParamInterface<DelayCase> {};
 
 TEST_P(WaveFadeSteps, SixtyFourFramesEachWithRetraceUploadAndDelay) {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,8 +19,8 @@
 #include "platform/machine.h"
 #include "platform/system.h"
 #include "platform/testing.h"
-#include "platform/trace_file.h"
 #include "platform/vga.h"
+#include "tests/support/trace.h"
 
 namespace {
 
@@ -31,24 +31,16 @@ protected:
     void SetUp() override {
         platform::reset();
         back_buffer.fill(0);
-        trace_ = fs::temp_directory_path() / ("display-trace-" + std::to_string(getpid()));
-        std::string problem;
-        ASSERT_TRUE(platform::trace_open(trace_, &problem)) << problem;
+        trace_.emplace();
+        ASSERT_TRUE(trace_->opened()) << trace_->problem();
     }
-    void TearDown() override {
-        platform::reset();
-        fs::remove(trace_);
-    }
+    void TearDown() override { platform::reset(); }
 
     // How often each event occurred since the test began.
     int count(const std::string& event) {
-        platform::trace_close();
-        std::ifstream in(trace_);
         int n = 0;
-        for (std::string line; std::getline(in, line);) {
-            n += line.substr(line.find(' ') + 1) == event ||
-                 line.substr(line.find(' ') + 1).rfind(event + " ", 0) == 0;
-        }
+        for (const std::string& e : trace_->lines())
+            n += e == event || e.rfind(event + " ", 0) == 0;
         return n;
     }
 
@@ -58,7 +50,7 @@ protected:
         return p;
     }
 
-    fs::path trace_;
+    std::optional<TraceCapture> trace_;
 };
 
 TEST_F(Display, AFadeToWhatTheDacHoldsStillTakesAllSixtyFourSteps) {

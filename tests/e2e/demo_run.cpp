@@ -1,3 +1,4 @@
+// Runs the built show as a user would and finds events in what it traced.
 #include "demo_run.h"
 
 #include <fcntl.h>
@@ -7,33 +8,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-TempDir::TempDir(const std::string& stem) {
-    static int serial = 0;
-    path_ = fs::temp_directory_path() /
-            (stem + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
 
 fs::path build_data_dir() { return fs::path(KELPO_DEMO_PATH).parent_path(); }
 
@@ -75,17 +54,6 @@ DemoRun run_demo(const std::vector<std::string>& args, const fs::path& cwd, int 
     run.out = read_file(out);
     run.err = read_file(err);
     return run;
-}
-
-std::vector<TraceEvent> read_trace(const fs::path& path) {
-    std::vector<TraceEvent> trace;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        trace.push_back({std::stoll(line.substr(0, space)), line.substr(space + 1)});
-    }
-    return trace;
 }
 
 static bool is_event(const TraceEvent& e, const std::string& event) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/trace.h"
+
 struct DemoRun {
     int status = -1;  // exit status; -1 when it did not exit normally
     std::string out;  // standard output, byte for byte
@@ -21,27 +24,9 @@ DemoRun run_demo(const std::vector<std::string>& args, const std::filesystem::pa
 // The build's data directory (beside the executable).
 std::filesystem::path build_data_dir();
 
-// A fresh, empty directory under the temporary directory, removed with the object.
-class TempDir {
-public:
-    explicit TempDir(const std::string& stem);
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // Copies the show's data files (TEXTURE\, the module, the scene) from the build
 // into `dir`, which then serves as the data directory when it is the current one.
 void copy_show_data(const std::filesystem::path& dir);
-
-struct TraceEvent {
-    int64_t ms;
-    std::string event;  // the event and its arguments: "open TEXTURE\O-KELP.GIF ok"
-};
-
-std::vector<TraceEvent> read_trace(const std::filesystem::path& path);
 
 // The index of the first event at or after `from` that equals `event` or starts
 // with it and a space; the trace's size when there is none.
@@ -50,5 +35,3 @@ size_t find_event(const std::vector<TraceEvent>& trace, const std::string& event
 // Events equal to `event` (or starting with it and a space) in [from, to).
 int count_events(const std::vector<TraceEvent>& trace, const std::string& event, size_t from,
                  size_t to);
-
-std::string read_file(const std::filesystem::path& path);

@@ -1,4 +1,4 @@
-// tests/e2e/golden_test.cpp: a digest of everything a whole headless run of the
+// A digest of everything a whole headless run of the
 // show leaves (each refresh's palette indices and palette, the trace, standard
 // output) and of the dumps of the show's scene, held against the digests in
 // golden.txt. Any change to those bytes fails here; a change made on purpose

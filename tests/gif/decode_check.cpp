@@ -1,4 +1,4 @@
-// tests/gif/decode_check.cpp: decoding into a guarded buffer.
+// Decoding into a guarded buffer.
 #include "tests/gif/decode_check.h"
 
 #include <algorithm>

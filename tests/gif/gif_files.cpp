@@ -1,4 +1,4 @@
-// tests/gif/gif_files.cpp: hand-made GIF files for the decoder's tests.
+// Hand-made GIF files for the decoder's tests.
 #include "tests/gif/gif_files.h"
 
 #include <algorithm>

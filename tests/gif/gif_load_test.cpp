@@ -5,15 +5,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "gif/gif.h"
-#include "platform/trace_file.h"
 #include "tests/gif/gif_files.h"
+#include "tests/support/files.h"
+#include "tests/support/trace.h"
 #include "tools/gifenc/gif_encode.h"
 
 namespace {
@@ -23,35 +24,20 @@ namespace fs = std::filesystem;
 class GifLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("gif_load_test_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
         gif_palette.fill(9);
         set_dac(33);
-        std::string problem;
-        ASSERT_TRUE(platform::trace_open((dir_ / "trace.txt").string(), &problem)) << problem;
-    }
-    void TearDown() override {
-        platform::trace_close();
-        fs::remove_all(dir_);
+        trace_.emplace();
+        ASSERT_TRUE(trace_->opened()) << trace_->problem();
     }
 
     // Writes `bytes` as `file` in the test directory; returns its name for gif_load.
     std::string put(const std::string& file, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(dir_ / file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-        return (dir_ / file).string();
+        return dir_.write(file, bytes);
     }
-    std::string name(const std::string& file) const { return (dir_ / file).string(); }
+    std::string name(const std::string& file) const { return (dir_.path() / file).string(); }
 
     // The trace lines without their time stamps.
-    std::vector<std::string> trace() {
-        platform::trace_close();
-        std::ifstream in(dir_ / "trace.txt");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line.substr(line.find(' ') + 1));
-        return lines;
-    }
+    std::vector<std::string> trace() { return trace_->lines(); }
 
     static void set_dac(uint8_t value) {
         for (int i = 0; i < 256; ++i) palette_set_entry(uint8_t(i), value, value, value);
@@ -62,7 +48,8 @@ protected:
         return p;
     }
 
-    fs::path dir_;
+    TempDir dir_{"gif-load-test"};
+    std::optional<TraceCapture> trace_;
 };
 
 Palette filled(uint8_t value) {

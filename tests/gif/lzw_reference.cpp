@@ -1,4 +1,4 @@
-// tests/gif/lzw_reference.cpp: the LZW decoding of the picture files, step by step.
+// The LZW decoding of the picture files, step by step.
 #include "tests/gif/lzw_reference.h"
 
 #include <cstdlib>

@@ -18,6 +18,7 @@
 
 #include "tests/gif/decode_check.h"
 #include "tests/gif/gif_files.h"
+#include "tests/support/files.h"
 #include "tools/gifenc/gif_encode.h"
 
 namespace {
@@ -151,11 +152,6 @@ INSTANTIATE_TEST_SUITE_P(GifEncoder, EncodedPictures, ::testing::ValuesIn(encode
 
 #ifdef KELPO_SHARED_CORPUS
 
-std::vector<uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 const fs::path corpus_gif = fs::path(KELPO_SHARED_CORPUS) / "gif";
 
 // INDEX.tsv rows by file name, each column by its heading.
@@ -194,7 +190,7 @@ TEST(GifCorpusPlainFiles, DecodeLikeGiflib) {
     for (const auto& [name, row] : read_index()) {
         if (!is_plain_for_giflib(row)) continue;
         SCOPED_TRACE(name);
-        const auto file = read_file(corpus_gif / "real" / name);
+        const auto file = read_bytes(corpus_gif / "real" / name);
         const GiflibPicture peer = giflib_decode(file);
         ASSERT_TRUE(peer.ok);
         expect_same_as_giflib(file, peer);
@@ -225,7 +221,7 @@ TEST(GifCorpusOtherFiles, DecodeOrRejectCleanly) {
     for (const auto& [name, row] : read_index()) {
         if (is_plain_for_giflib(row)) continue;
         SCOPED_TRACE(name);
-        expect_clean_decode(read_file(corpus_gif / "real" / name));
+        expect_clean_decode(read_bytes(corpus_gif / "real" / name));
         ++checked;
     }
     EXPECT_GT(checked, 100);
@@ -236,7 +232,7 @@ TEST(GifCorpusFuzzSeeds, DecodeOrRejectCleanly) {
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(corpus_gif / "fuzz-seeds")) {
         SCOPED_TRACE(entry.path().filename().string());
-        expect_clean_decode(read_file(entry.path()));
+        expect_clean_decode(read_bytes(entry.path()));
         ++checked;
     }
     EXPECT_GT(checked, 100);

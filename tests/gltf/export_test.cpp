@@ -17,17 +17,13 @@
 #include "scene/gltf/texture_files.h"
 #include "tests/gltf/exported_scene.h"
 #include "tests/scene/io/sample_scenes.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace gltf_test;
 using nlohmann::json;
-
-std::vector<uint8_t> read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A triangle and a camera made through the engine's interface, without a
 // keyframer: engine (x, y, z) is the file's (x, z, y).

@@ -1,3 +1,4 @@
+// Reads a glTF 2.0 export back for the tests: JSON, binary buffer, nodes and animations.
 #include "tests/gltf/gltf_reader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The image module: GIF pictures beside a peer's reading, PNG round trips, files by name.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <unistd.h>
@@ -8,23 +9,15 @@
 #include <iterator>
 
 #include "image/image_file.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path& temp_dir() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("image_file_test_" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
-std::vector<uint8_t> read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    static const TempDir dir("image-file-test");
+    return dir.path();
 }
 
 // The show's pictures (written by the asset maker into bin/TEXTURE) through

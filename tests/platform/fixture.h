@@ -3,15 +3,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/testing.h"
-#include "platform/trace_file.h"
+#include "tests/support/trace.h"
 
 class PlatformTest : public ::testing::Test {
 protected:
@@ -19,22 +16,13 @@ protected:
     void TearDown() override { platform::reset(); }
 
     void start_trace() {
-        trace_path_ = std::filesystem::temp_directory_path() /
-                      ("platform-trace-" + std::to_string(::getpid()) + ".txt");
-        std::string problem;
-        ASSERT_TRUE(platform::trace_open(trace_path_, &problem)) << problem;
+        trace_.emplace();
+        ASSERT_TRUE(trace_->opened()) << trace_->problem();
     }
 
     // The trace's lines so far (the trace is closed by this).
-    std::vector<std::string> trace_lines() {
-        platform::trace_close();
-        std::ifstream in(trace_path_);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        std::filesystem::remove(trace_path_);
-        return lines;
-    }
+    std::vector<std::string> trace_lines() { return trace_->stamped_lines(); }
 
 private:
-    std::string trace_path_;
+    std::optional<TraceCapture> trace_;
 };

@@ -279,7 +279,7 @@ TEST_F(MusicKit, ALoopingModuleKeepsPlayingPastItsEnd) {
 }
 
 TEST_F(MusicKit, InitOpensTheOutputAndCloseShutsIt) {
-    Trace trace;
+    TraceCapture trace;
     detect_device();
     init();
     EXPECT_TRUE(internal::state().output_open);

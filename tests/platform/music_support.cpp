@@ -1,14 +1,10 @@
+// Tiny modules, ordered events, piped standard input and an absent sound output.
 #include "tests/platform/music_support.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-
-#include "platform/trace_file.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -19,12 +15,6 @@ void put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(v & 0xFF), b.push_
 void put32(std::vector<uint8_t>& b, uint32_t v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
 void text(std::vector<uint8_t>& b, const char* s, size_t width) {
     for (size_t i = 0; i < width; ++i) b.push_back(i < std::strlen(s) ? s[i] : 0);
-}
-
-fs::path unique_temp(const char* stem) {
-    static int serial = 0;
-    return fs::temp_directory_path() /
-           (std::string(stem) + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
 }
 
 }  // namespace
@@ -79,42 +69,6 @@ std::vector<uint8_t> tiny_xm() {
     b.push_back(0);
     put16(b, 0);
     return b;
-}
-
-TempDir::TempDir() : path_(unique_temp("music-test")) { fs::create_directories(path_); }
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-std::string TempDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    fs::path p = path_ / name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return p.string();
-}
-
-Trace::Trace() : path_(unique_temp("music-trace")) {
-    std::string problem;
-    platform::trace_open(path_.string(), &problem);
-}
-
-Trace::~Trace() {
-    platform::trace_close();
-    std::error_code ec;
-    fs::remove(path_, ec);
-}
-
-std::vector<std::string> Trace::lines() {
-    platform::trace_close();
-    std::ifstream in(path_);
-    std::vector<std::string> events;
-    for (std::string line; std::getline(in, line);) {
-        size_t space = line.find(' ');
-        events.push_back(space == std::string::npos ? line : line.substr(space + 1));
-    }
-    return events;
 }
 
 bool in_order(const std::vector<std::string>& events, const std::vector<std::string>& wanted) {

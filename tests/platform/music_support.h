@@ -1,6 +1,6 @@
 // tests/platform/music_support.h: what the music tests share: tiny modules of each
-// kind, a trace to read back, standard input that is not a terminal, and a sound
-// output that is not there.
+// kind, events in order in a trace, standard input that is not a terminal, and a
+// sound output that is not there.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -8,36 +8,13 @@
 #include <vector>
 
 #include "platform/music/kit_state.h"
+#include "tests/support/files.h"
+#include "tests/support/trace.h"
 
 // A one-pattern module with one short sample: the smallest files the XM and MOD
 // loaders read.
 std::vector<uint8_t> tiny_mod();
 std::vector<uint8_t> tiny_xm();
-
-// A fresh temporary directory, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-    // Writes `bytes` into the file `name` of the directory; returns its path.
-    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-
-private:
-    std::filesystem::path path_;
-};
-
-// Records the platform's trace from construction to lines().
-class Trace {
-public:
-    Trace();
-    ~Trace();
-    // The events so far without their time stamps (the trace is closed by this).
-    std::vector<std::string> lines();
-
-private:
-    std::filesystem::path path_;
-};
 
 // True when `events` holds `wanted` in this order (other events between them).
 bool in_order(const std::vector<std::string>& events, const std::vector<std::string>& wanted);

@@ -82,8 +82,8 @@ TEST_F(Continuity, TracksOfAMultiKeySceneMoveSmoothly) {
     std::vector<float> pos, rot, scale, cpos, target, fov, roll;
     int hide_changes = 0, last_hidden = 0;
     for (int i = 0; i <= 5000; ++i) {
-        ASSERT_EQ(scene_set_frame(i * kStep), 0);
-        ASSERT_EQ(scene_update(), 0);
+        ASSERT_EQ(scene_set_frame(i * kStep), err_ok);
+        ASSERT_EQ(scene_update(), err_ok);
         int hidden = box->flags & object_hidden;
         if (i > 0) {
             pos.push_back(distance(box->translate, last_pos));

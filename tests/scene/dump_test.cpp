@@ -402,7 +402,7 @@ TEST_F(DumpTest, DumpsChangeNothing) {
     build_world();
     build_keyframer();
     scene_->frame = 60;
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     std::vector<std::pair<Track*, Key*>> cursors;
     for (TrackNode* n = scene_->keyframer; n; n = n->next)
         for (int32_t s = 0; s < scene_track_slots(n->type); ++s)

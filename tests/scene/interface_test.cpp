@@ -13,7 +13,7 @@ class Interface : public EngineTest {};
 TEST_F(Interface, StateSurvivesAsDocumented) {
     Camera camera = {};
     scene_set_camera(&camera);
-    EXPECT_EQ(scene_set_current(nullptr), 10);
+    EXPECT_EQ(scene_set_current(nullptr), err_nullptr);
     Scene* current = nullptr;
     scene_get_current(&current);
     EXPECT_EQ(current, scene_);
@@ -30,47 +30,47 @@ TEST_F(Interface, StateSurvivesAsDocumented) {
     scene_set_current(scene_);
     scene_set_camera(&camera);
     scene_add_world(world_camera, new_camera("Camera01", 0, {0, 0, 0}, {0, 0, 1}));
-    EXPECT_EQ(scene_done(), 0);
+    EXPECT_EQ(scene_done(), err_ok);
     EXPECT_EQ(scene_get_options(), 0);
     scene_get_camera(&active);
     EXPECT_EQ(active, &camera);
     WorldNode* node = nullptr;
-    EXPECT_EQ(scene_find_by_name("Camera01", &node), 9);
-    EXPECT_EQ(scene_find_first(~0, &node), 9);
-    EXPECT_EQ(scene_add_world(world_camera, nullptr), 9);
-    EXPECT_EQ(scene_add_track(node_camera, 0, -1, nullptr, nullptr), 9);
-    EXPECT_EQ(scene_update(), 9);
+    EXPECT_EQ(scene_find_by_name("Camera01", &node), err_notloaded);
+    EXPECT_EQ(scene_find_first(~0, &node), err_notloaded);
+    EXPECT_EQ(scene_add_world(world_camera, nullptr), err_notloaded);
+    EXPECT_EQ(scene_add_track(node_camera, 0, -1, nullptr, nullptr), err_notloaded);
+    EXPECT_EQ(scene_update(), err_notloaded);
     scene_set_current(scene_);
 }
 
 TEST_F(Interface, Frames) {
     float start = -1, end = -1, frame = -1;
-    EXPECT_EQ(scene_get_frames(&start, &end), 9);  // no keyframer nodes
-    EXPECT_EQ(scene_set_frame(0), 9);
+    EXPECT_EQ(scene_get_frames(&start, &end), err_notloaded);  // no keyframer nodes
+    EXPECT_EQ(scene_set_frame(0), err_notloaded);
     add_node(node_ambient, 0, -1, nullptr);
     scene_->frame_start = scene_->frame_end = 5;
-    EXPECT_EQ(scene_get_frames(&start, &end), 8);
-    EXPECT_EQ(scene_set_frame(5), 8);
-    EXPECT_EQ(scene_get_frame(&frame), 8);
+    EXPECT_EQ(scene_get_frames(&start, &end), err_noframes);
+    EXPECT_EQ(scene_set_frame(5), err_noframes);
+    EXPECT_EQ(scene_get_frame(&frame), err_noframes);
 
     scene_->frame_start = 10;
     scene_->frame_end = 20;
-    EXPECT_EQ(scene_get_frames(&start, &end), 0);
+    EXPECT_EQ(scene_get_frames(&start, &end), err_ok);
     EXPECT_EQ(start, 10);
     EXPECT_EQ(end, 20);
-    EXPECT_EQ(scene_set_frame(10), 0);  // the start frame is in the range
-    EXPECT_EQ(scene_set_frame(19.5f), 0);
+    EXPECT_EQ(scene_set_frame(10), err_ok);  // the start frame is in the range
+    EXPECT_EQ(scene_set_frame(19.5f), err_ok);
     for (float bad : {20.0f, 9.99f, -1.0f, std::nanf("")})
-        EXPECT_EQ(scene_set_frame(bad), 6) << bad;
-    EXPECT_EQ(scene_get_frame(&frame), 0);
+        EXPECT_EQ(scene_set_frame(bad), err_badframe) << bad;
+    EXPECT_EQ(scene_get_frame(&frame), err_ok);
     EXPECT_EQ(frame, 19.5f);  // refused frames leave it alone
     EXPECT_EQ(start, 10);
 }
 
 TEST_F(Interface, Lookup) {
     WorldNode* found = reinterpret_cast<WorldNode*>(1);
-    EXPECT_EQ(scene_find_by_name("Box01", &found), 9);  // empty world list
-    EXPECT_EQ(scene_find_by_id(0, &found), 9);
+    EXPECT_EQ(scene_find_by_name("Box01", &found), err_notloaded);  // empty world list
+    EXPECT_EQ(scene_find_by_id(0, &found), err_notloaded);
 
     Object* box = new_object("Box01", 1, {});
     Object* unnamed = new_object(nullptr, 2, {});  // never matched by name
@@ -86,17 +86,17 @@ TEST_F(Interface, Lookup) {
     scene_add_world(world_light, omni);
     scene_add_world(64, nullptr);  // an unknown type without a record
 
-    ASSERT_EQ(scene_find_by_name("Box01", &found), 0);
+    ASSERT_EQ(scene_find_by_name("Box01", &found), err_ok);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->type, world_object);  // the first in list order
-    EXPECT_EQ(scene_find_by_name("box01", &found), 0);
+    EXPECT_EQ(scene_find_by_name("box01", &found), err_ok);
     EXPECT_EQ(found, nullptr);  // case counts
-    EXPECT_EQ(scene_find_by_name("Box0", &found), 0);
+    EXPECT_EQ(scene_find_by_name("Box0", &found), err_ok);
     EXPECT_EQ(found, nullptr);
-    ASSERT_EQ(scene_find_by_id(3, &found), 0);
+    ASSERT_EQ(scene_find_by_id(3, &found), err_ok);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->type, world_material);
-    EXPECT_EQ(scene_find_by_id(99, &found), 0);
+    EXPECT_EQ(scene_find_by_id(99, &found), err_ok);
     EXPECT_EQ(found, nullptr);
 
     // Walking the objects and lights.
@@ -105,10 +105,10 @@ TEST_F(Interface, Lookup) {
     for (; found; scene_find_next(world_object | world_light, &found))
         records.push_back(found->record);
     EXPECT_EQ(records, (std::vector<void*>{box, unnamed, omni}));
-    EXPECT_EQ(scene_find_first(world_camera, &found), 0);
+    EXPECT_EQ(scene_find_first(world_camera, &found), err_ok);
     EXPECT_EQ(found, nullptr);
     found = nullptr;
-    EXPECT_EQ(scene_find_next(world_object, &found), 0);
+    EXPECT_EQ(scene_find_next(world_object, &found), err_ok);
     EXPECT_EQ(found, nullptr);
 }
 
@@ -154,7 +154,7 @@ TEST_F(Interface, TracksLinkToParentsAndSlots) {
         {kind_color, 22, ambient, 0, t[6]},    {kind_position, 22, ambient, -1, t[7]},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(scene_set_track(c.kind, c.id, c.track), 0) << c.kind << " " << c.id;
+        EXPECT_EQ(scene_set_track(c.kind, c.id, c.track), err_ok) << c.kind << " " << c.id;
         if (c.slot >= 0) {
             EXPECT_EQ(c.block[c.slot], c.track) << c.kind << " " << c.id;
         }
@@ -163,7 +163,7 @@ TEST_F(Interface, TracksLinkToParentsAndSlots) {
         for (int i = 0; i < scene_track_slots(block == camera ? node_camera : node_object); ++i)
             EXPECT_NE(block[i], t[7]);
     EXPECT_EQ(ambient[0], t[6]);
-    EXPECT_EQ(scene_set_track(kind_position, 999, t[7]), 256);
+    EXPECT_EQ(scene_set_track(kind_position, 999, t[7]), err_internal);
     delete_track(t[7]);
 }
 
@@ -189,42 +189,42 @@ TEST_F(Interface, NodeOfAnotherKindThanItsRecordGetsNoRecord) {
     EXPECT_EQ(n->next->next->next->record, &outside);
     scene_set_track(kind_position, 0, new_track(0, {{0, 1, 2, 3}}));
     scene_->frame_end = 10;
-    EXPECT_EQ(scene_update(), 0);
+    EXPECT_EQ(scene_update(), err_ok);
     EXPECT_EQ(material->id, 0);
 }
 
 TEST_F(Interface, SetTrackNeedsKeyframerNodes) {
     Track* t = new_track(0, {});
-    EXPECT_EQ(scene_set_track(kind_position, 0, t), 9);
+    EXPECT_EQ(scene_set_track(kind_position, 0, t), err_notloaded);
     delete_track(t);
 }
 
 TEST_F(Interface, FreeingAndItsRefusals) {
-    EXPECT_EQ(scene_free_world(nullptr), 10);
-    EXPECT_EQ(scene_free_motion(nullptr), 10);
-    EXPECT_EQ(scene_free_world(scene_), 10);
-    EXPECT_EQ(scene_free_motion(scene_), 10);
-    EXPECT_EQ(scene_free_mesh(scene_), 10);
+    EXPECT_EQ(scene_free_world(nullptr), err_nullptr);
+    EXPECT_EQ(scene_free_motion(nullptr), err_nullptr);
+    EXPECT_EQ(scene_free_world(scene_), err_nullptr);
+    EXPECT_EQ(scene_free_motion(scene_), err_nullptr);
+    EXPECT_EQ(scene_free_mesh(scene_), err_nullptr);
 
     // An empty world list stops scene_free before the keyframer list.
     add_node(node_ambient, 0, -1, nullptr);
-    EXPECT_EQ(scene_free(scene_), 10);
+    EXPECT_EQ(scene_free(scene_), err_nullptr);
     ASSERT_NE(scene_->keyframer, nullptr);
 
     Object* box = new_object("Box", 1, {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}}, {{0, 1, 2}});
     scene_add_world(world_object, box);
     scene_init(opt_transform);
     scene_set_current(scene_);
-    EXPECT_EQ(scene_free_mesh(scene_), 10);
+    EXPECT_EQ(scene_free_mesh(scene_), err_nullptr);
     EXPECT_NE(box->vertices, nullptr);
     scene_init(0);
     scene_set_current(scene_);
-    EXPECT_EQ(scene_free_mesh(scene_), 0);
+    EXPECT_EQ(scene_free_mesh(scene_), err_ok);
     EXPECT_EQ(box->vertices, nullptr);
     EXPECT_EQ(box->faces, nullptr);
     EXPECT_EQ(box->num_vertices, 3);
 
-    EXPECT_EQ(scene_free(scene_), 0);
+    EXPECT_EQ(scene_free(scene_), err_ok);
     EXPECT_EQ(scene_->world, nullptr);
     EXPECT_EQ(scene_->world_tail, nullptr);
     EXPECT_EQ(scene_->keyframer, nullptr);
@@ -291,10 +291,10 @@ TEST_F(Interface, BoundsOverVertices) {
 
 TEST_F(Interface, AllocGivesEmptyScene) {
     Scene* s = nullptr;
-    ASSERT_EQ(scene_alloc(&s), 0);
+    ASSERT_EQ(scene_alloc(&s), err_ok);
     EXPECT_EQ(s->world, nullptr);
     EXPECT_EQ(s->keyframer, nullptr);
-    EXPECT_EQ(scene_free(s), 10);
+    EXPECT_EQ(scene_free(s), err_nullptr);
     std::free(s);
 }
 

@@ -79,7 +79,7 @@ TEST(MatrixMath, InverseOfRotationWithTranslation) {
     m.m[1][3] = 2;
     m.m[2][3] = 3;
     Matrix inv, product;
-    ASSERT_EQ(mat_inverse(&m, &inv), 0);
+    ASSERT_EQ(mat_inverse(&m, &inv), err_ok);
     Matrix expected;
     mat_rotate_z(-kHalfPi, &expected);
     for (int i = 0; i < 3; ++i)
@@ -100,7 +100,7 @@ TEST(MatrixMath, SingularMatricesGiveIdentityAnd13) {
             Matrix m = make({5, 6, 7, 8, 1, 2, 3, 4, 9, 1, 2, 3});
             for (int j = 0; j < 3; ++j) m.m[zero_row][j] = zero_row == 1 ? -0.0f : 0.0f;
             Matrix out = make({9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
-            EXPECT_EQ(inverse(&m, &out), 13);
+            EXPECT_EQ(inverse(&m, &out), err_singular);
             EXPECT_STREQ(scene_error_text(13), "cannot inverse singular matrix");
             expect_identity(out, 0);
         }
@@ -111,7 +111,7 @@ TEST(MatrixMath, InvscaleGivesCoordinatesAlongAxes) {
     // Perpendicular axes of lengths 2, 1 and 4.
     Matrix axes = make({0, 2, 0, 7, -1, 0, 0, 8, 0, 0, 4, 9});
     Matrix m;
-    ASSERT_EQ(mat_invscale(&axes, &m), 0);
+    ASSERT_EQ(mat_invscale(&axes, &m), err_ok);
     Vector p = {3, 4, 8}, out;
     mat_mul_normal(&m, &p, &out);
     expect_vec(out, 2, -3, 2);
@@ -143,7 +143,7 @@ TEST(MatrixMath, TransposeKeepsTranslationAndNormalizeRows) {
     Matrix expected = make({1, 4, 7, 10, 2, 5, 8, 11, 3, 6, 9, 12});
     EXPECT_EQ(std::memcmp(&t, &expected, sizeof t), 0);
     Matrix scaled = make({3, 0, 4, 5, 0, 0, 0, 6, 0, 2, 0, 7}), n;
-    EXPECT_EQ(mat_normalize(&scaled, &n), 0);
+    EXPECT_EQ(mat_normalize(&scaled, &n), err_ok);
     Matrix unit = make({0.6f, 0, 0.8f, 5, 0, 0, 0, 6, 0, 1, 0, 7});
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(n.m[i][j], unit.m[i][j], kEps);
@@ -278,10 +278,15 @@ TEST(ErrorText, CodesAndFallback) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "internal error"},        {1, "not enough memory"},
-        {6, "invalid frame number"},  {12, "less than 2 keys in spline"},
-        {15, "object already exist"}, {16, "internal error"},
-        {99, "internal error"},       {256, "internal error"},
+        {err_ok, "internal error"},
+        {err_nomem, "not enough memory"},
+        {err_badframe, "invalid frame number"},
+        {err_spline, "less than 2 keys in spline"},
+        {err_exists, "object already exist"},
+        {err_internal, "internal error"},
+        // Values without a code of their own.
+        {16, "internal error"},
+        {99, "internal error"},
         {-1, "internal error"},
     };
     for (const Case& c : cases) EXPECT_STREQ(scene_error_text(c.code), c.text) << c.code;

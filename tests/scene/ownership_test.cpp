@@ -40,7 +40,7 @@ TEST_F(Ownership, EveryRecordKindIsReleased) {
                                                            {world_material, material},
                                                            {world_material, bare},
                                                            {world_ambient, ambient}})
-        ASSERT_EQ(scene_add_world(static_cast<int32_t>(type), record), 0);
+        ASSERT_EQ(scene_add_world(static_cast<int32_t>(type), record), err_ok);
 
     add_node(node_camera, 0, -1, camera);
     add_node(node_camera_target, 1, -1, camera);
@@ -56,7 +56,7 @@ TEST_F(Ownership, EveryRecordKindIsReleased) {
                   {kind_position, 2}, {kind_color, 2},    {kind_position, 3}, {kind_color, 3},
                   {kind_roll, 3},     {kind_position, 4}, {kind_position, 5}, {kind_scale, 5},
                   {kind_position, 6}, {kind_color, 7}};
-    for (auto t : tracks) ASSERT_EQ(scene_set_track(t.kind, t.id, keyed_track()), 0);
+    for (auto t : tracks) ASSERT_EQ(scene_set_track(t.kind, t.id, keyed_track()), err_ok);
     scene_set_track(kind_rotation, 5, new_rotation_track(0, {{0, 0, 0, 0, 1}, {10, 1, 0, 0, 1}}));
     scene_set_track(kind_morph, 5, new_int_track(0, {{0, 3}, {10, 1027}}));
     scene_set_track(kind_hide, 5, new_int_track(0, {{5, 1}, {15, 0}}));
@@ -67,10 +67,10 @@ TEST_F(Ownership, EveryRecordKindIsReleased) {
     scene_init(opt_hierarchy | opt_morph | opt_transform | opt_normals);
     scene_set_current(scene_);
     scene_set_camera(camera);
-    ASSERT_EQ(scene_set_frame(12), 0);
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_set_frame(12), err_ok);
+    ASSERT_EQ(scene_update(), err_ok);
 
-    EXPECT_EQ(scene_free(scene_), 0);
+    EXPECT_EQ(scene_free(scene_), err_ok);
     EXPECT_EQ(scene_->world, nullptr);
     EXPECT_EQ(scene_->keyframer, nullptr);
 }

@@ -13,7 +13,7 @@ constexpr float kPi = 3.14159265358979f;
 
 Quaternion rotation_at(Track* track, float frame) {
     Quaternion q = {NAN, NAN, NAN, NAN};
-    EXPECT_EQ(track_eval_rotation(track, frame, &q), 0) << frame;
+    EXPECT_EQ(track_eval_rotation(track, frame, &q), err_ok) << frame;
     return q;
 }
 
@@ -31,18 +31,18 @@ protected:
 };
 
 TEST_F(RotationTrack, SetupResults) {
-    EXPECT_EQ(spline_init_rotation(nullptr), 10);
+    EXPECT_EQ(spline_init_rotation(nullptr), err_nullptr);
     TrackPtr one(new_rotation_track(0, {{0, 0.5f, 0, 0, 1}}));
-    EXPECT_EQ(spline_init_rotation(one.get()), 12);
+    EXPECT_EQ(spline_init_rotation(one.get()), err_spline);
     // A one-key track still has its orientation.
     Quaternion q = rotation_at(one.get(), 7);
     EXPECT_TRUE(quat_equal(&q, &one->keys->quat));
     Quaternion out = {9, 9, 9, 9};
-    EXPECT_EQ(track_eval_rotation(one.get(), -1, &out), 6);
+    EXPECT_EQ(track_eval_rotation(one.get(), -1, &out), err_badframe);
     EXPECT_EQ(out.w, 9);
     TrackPtr empty(new_track(0, {}));
-    EXPECT_EQ(track_eval_rotation(empty.get(), 1, &out), 10);
-    EXPECT_EQ(spline_eval_rotation(empty.get(), 1, &out), 10);
+    EXPECT_EQ(track_eval_rotation(empty.get(), 1, &out), err_nullptr);
+    EXPECT_EQ(spline_eval_rotation(empty.get(), 1, &out), err_nullptr);
     EXPECT_EQ(out.w, 9);
 }
 

@@ -158,7 +158,7 @@ inline Light* new_light(const char* name, int32_t id, int32_t kind, Vector posit
 // A keyframer node of the given type with an empty block; returns the block.
 inline Track** add_node(uint32_t type, int32_t id, int32_t parent_id, void* record) {
     Track** block = scene_alloc_tracks(type);
-    EXPECT_EQ(scene_add_track(static_cast<int32_t>(type), id, parent_id, block, record), 0);
+    EXPECT_EQ(scene_add_track(static_cast<int32_t>(type), id, parent_id, block, record), err_ok);
     return block;
 }
 
@@ -168,7 +168,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void start(int32_t options) {
         scene_init(options);
-        ASSERT_EQ(scene_alloc(&scene_), 0);
+        ASSERT_EQ(scene_alloc(&scene_), err_ok);
         scene_set_current(scene_);
     }
     void SetUp() override { start(0); }

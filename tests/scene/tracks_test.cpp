@@ -10,7 +10,7 @@ using namespace scene_test;
 
 float scalar_at(Track* track, float frame) {
     float v = NAN;
-    EXPECT_EQ(track_eval_scalar(track, frame, &v), 0) << frame;
+    EXPECT_EQ(track_eval_scalar(track, frame, &v), err_ok) << frame;
     return v;
 }
 
@@ -40,15 +40,15 @@ TEST(Ease, Curve) {
 }
 
 TEST(SplineInit, ResultsAndTwoKeyTangents) {
-    EXPECT_EQ(spline_init(nullptr), 10);
+    EXPECT_EQ(spline_init(nullptr), err_nullptr);
     TrackPtr empty(new_track(0, {}));
-    EXPECT_EQ(spline_init(empty.get()), 10);
+    EXPECT_EQ(spline_init(empty.get()), err_nullptr);
     TrackPtr one(new_track(0, {{5, 7}}));
-    EXPECT_EQ(spline_init(one.get()), 12);
+    EXPECT_EQ(spline_init(one.get()), err_spline);
     EXPECT_EQ(one->keys->ds[0], 0);
 
     TrackPtr two(new_track(0, {{0, 1, 10}, {10, 5, 30, 0, 0, /*tension*/ 0.5f}}));
-    ASSERT_EQ(spline_init(two.get()), 0);
+    ASSERT_EQ(spline_init(two.get()), err_ok);
     const Key* k0 = two->keys;
     const Key* k1 = k0->next;
     EXPECT_EQ(k0->ds[0], 0);
@@ -81,11 +81,11 @@ TEST(SplineEval, KeysHoldAtAndAroundThem) {
                     1e-5f)
             << f;
     float v = 42;
-    EXPECT_EQ(track_eval_scalar(t.get(), -0.5f, &v), 6);
+    EXPECT_EQ(track_eval_scalar(t.get(), -0.5f, &v), err_badframe);
     EXPECT_EQ(v, 42);
-    EXPECT_EQ(track_eval_scalar(nullptr, 1, &v), 10);
+    EXPECT_EQ(track_eval_scalar(nullptr, 1, &v), err_nullptr);
     TrackPtr empty(new_track(0, {}));
-    EXPECT_EQ(track_eval_scalar(empty.get(), 1, &v), 10);
+    EXPECT_EQ(track_eval_scalar(empty.get(), 1, &v), err_nullptr);
     EXPECT_EQ(v, 42);
 
     TrackPtr one(new_track(track_repeat, {{3, 7}}));
@@ -124,14 +124,14 @@ TEST(SplineEval, ZeroLengthRepeatingTrackHoldsFirstKey) {
         spline_init(t.get());
         for (float f : {0.0f, 1.0f, 17.5f}) {
             Vector v;
-            ASSERT_EQ(track_eval_vector(t.get(), f, &v), 0);
+            ASSERT_EQ(track_eval_vector(t.get(), f, &v), err_ok);
             EXPECT_EQ(v.x, 3);
             EXPECT_EQ(v.y, 4);
             EXPECT_EQ(v.z, 5);
         }
         TrackPtr hide(new_int_track(flags, {{0, 1}, {0, 0}}));
         int32_t hidden = -1;
-        ASSERT_EQ(track_eval_hide(hide.get(), 4, &hidden), 0);
+        ASSERT_EQ(track_eval_hide(hide.get(), 4, &hidden), err_ok);
         EXPECT_EQ(hidden, 1);
     }
 }
@@ -153,21 +153,21 @@ TEST(SplineEval, VectorAndColourTracks) {
     spline_init(pos.get());
     spline_init(col.get());
     Vector v;
-    ASSERT_EQ(track_eval_vector(pos.get(), 5, &v), 0);
+    ASSERT_EQ(track_eval_vector(pos.get(), 5, &v), err_ok);
     EXPECT_NEAR(v.x, 5, 1e-5f);
     EXPECT_NEAR(v.y, 10, 1e-5f);
     EXPECT_NEAR(v.z, 15, 1e-5f);
-    ASSERT_EQ(track_eval_vector(pos.get(), 12.5f, &v), 0);  // wrapped to 2.5
+    ASSERT_EQ(track_eval_vector(pos.get(), 12.5f, &v), err_ok);  // wrapped to 2.5
     EXPECT_NEAR(v.z, 7.5f, 1e-5f);
     // Colour tracks do not repeat: past the last key they hold its colour.
     Color c;
-    ASSERT_EQ(track_eval_color(col.get(), 12.5f, &c), 0);
+    ASSERT_EQ(track_eval_color(col.get(), 12.5f, &c), err_ok);
     EXPECT_EQ(c.r, 0.5f);
     EXPECT_EQ(c.g, 0.25f);
     EXPECT_EQ(c.b, 1);
-    ASSERT_EQ(track_eval_color(col.get(), 5, &c), 0);
+    ASSERT_EQ(track_eval_color(col.get(), 5, &c), err_ok);
     EXPECT_NEAR(c.b, 0.5f, 1e-6f);
-    EXPECT_EQ(track_eval_color(col.get(), -1, &c), 6);
+    EXPECT_EQ(track_eval_color(col.get(), -1, &c), err_badframe);
 }
 
 TEST(SplineInit, InteriorLoopAndOpenRules) {
@@ -175,7 +175,7 @@ TEST(SplineInit, InteriorLoopAndOpenRules) {
     // tangent is the slope times the spacing, and the spline stays on the line.
     for (int32_t flags : {track_none, track_loop}) {
         TrackPtr t(new_track(flags, {{0, 0}, {10, 10}, {20, 20}, {30, 30}}));
-        ASSERT_EQ(spline_init(t.get()), 0);
+        ASSERT_EQ(spline_init(t.get()), err_ok);
         for (Key* k = t->keys->next; k->next; k = k->next) {
             EXPECT_NEAR(k->ds[0], 10, 1e-5f);
             EXPECT_NEAR(k->dd[0], 10, 1e-5f);
@@ -206,21 +206,21 @@ TEST(HideTrack, StepsForward) {
     TrackPtr t(new_int_track(0, {{10, 1}, {20, 0}}));
     int32_t hidden = -1;
     for (int f = 0; f <= 30; ++f) {
-        ASSERT_EQ(track_eval_hide(t.get(), static_cast<float>(f), &hidden), 0);
+        ASSERT_EQ(track_eval_hide(t.get(), static_cast<float>(f), &hidden), err_ok);
         EXPECT_EQ(hidden, f >= 10 && f <= 20 ? 1 : 0) << f;
     }
-    ASSERT_EQ(track_eval_hide(t.get(), 20.5f, &hidden), 0);
+    ASSERT_EQ(track_eval_hide(t.get(), 20.5f, &hidden), err_ok);
     EXPECT_EQ(hidden, 0);
-    EXPECT_EQ(track_eval_hide(nullptr, 1, &hidden), 10);
+    EXPECT_EQ(track_eval_hide(nullptr, 1, &hidden), err_nullptr);
     EXPECT_EQ(hidden, 0);
     hidden = 5;
-    EXPECT_EQ(track_eval_hide(t.get(), -1, &hidden), 6);
+    EXPECT_EQ(track_eval_hide(t.get(), -1, &hidden), err_badframe);
     EXPECT_EQ(hidden, 5);
     // Repeating: frame 35 of a 20-frame track is frame 15.
     TrackPtr r(new_int_track(track_repeat, {{10, 1}, {20, 0}}));
-    ASSERT_EQ(track_eval_hide(r.get(), 35, &hidden), 0);
+    ASSERT_EQ(track_eval_hide(r.get(), 35, &hidden), err_ok);
     EXPECT_EQ(hidden, 1);
-    ASSERT_EQ(track_eval_hide(r.get(), 45, &hidden), 0);
+    ASSERT_EQ(track_eval_hide(r.get(), 45, &hidden), err_ok);
     EXPECT_EQ(hidden, 0);
 }
 
@@ -236,7 +236,7 @@ TEST(MorphTrack, PartnersAndAlpha) {
         {0, 3, 5, 0}, {5, 3, 5, 0.5f}, {10, 3, 5, 1}, {12, 3, 5, 1}, {25, 3, 5, 1}};
     for (const Case& c : cases) {
         Morph m = {-1, -1, -1};
-        ASSERT_EQ(track_eval_morph(t.get(), c.frame, &m), 0);
+        ASSERT_EQ(track_eval_morph(t.get(), c.frame, &m), err_ok);
         EXPECT_EQ(m.from, c.from) << c.frame;
         EXPECT_EQ(m.to, c.to) << c.frame;
         EXPECT_NEAR(m.alpha, c.alpha, 1e-6f) << c.frame;
@@ -244,13 +244,13 @@ TEST(MorphTrack, PartnersAndAlpha) {
     // Before the first key and on a single key: from the key to itself.
     TrackPtr late(new_int_track(0, {{4, 7}, {8, 9}}));
     Morph m;
-    ASSERT_EQ(track_eval_morph(late.get(), 2, &m), 0);
+    ASSERT_EQ(track_eval_morph(late.get(), 2, &m), err_ok);
     EXPECT_EQ(m.from, 7);
     EXPECT_EQ(m.to, 7);
     EXPECT_EQ(m.alpha, 1);
     m = {1, 2, 3};
-    EXPECT_EQ(track_eval_morph(nullptr, 2, &m), 10);
-    EXPECT_EQ(track_eval_morph(late.get(), -2, &m), 6);
+    EXPECT_EQ(track_eval_morph(nullptr, 2, &m), err_nullptr);
+    EXPECT_EQ(track_eval_morph(late.get(), -2, &m), err_badframe);
     EXPECT_EQ(m.from, 1);
 }
 

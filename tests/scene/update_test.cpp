@@ -28,7 +28,7 @@ protected:
     void at_frame(float frame) {
         scene_->frame_start = 0;
         scene_->frame_end = 100;
-        ASSERT_EQ(scene_set_frame(frame), 0);
+        ASSERT_EQ(scene_set_frame(frame), err_ok);
     }
     Object* add_object(const char* name, int32_t id, const std::vector<Vector>& positions = {}) {
         Object* o = new_object(name, id, positions);
@@ -111,7 +111,7 @@ TEST_F(Update, TracksWriteRecordsAndObjectMatrix) {
     scene_set_track(kind_hide, 5, new_int_track(0, {{0, 1}}));
     scene_set_track(kind_morph, 5, new_int_track(0, {{0, 4}}));
     at_frame(0);
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
 
     expect_vec(cam->position, 1, 2, 3);
     expect_vec(cam->target, 4, 5, 6);
@@ -139,7 +139,7 @@ TEST_F(Update, TracksWriteRecordsAndObjectMatrix) {
 
     // Flags follow the tracks: a later visible key clears the hidden flag.
     still->flags = object_hidden | object_morph | object_display_hidden;
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     EXPECT_EQ(still->flags, object_display_hidden);
 }
 
@@ -176,12 +176,12 @@ TEST_F(Update, HierarchyCarriesParents) {
     at_frame(0);
 
     options(0);
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     EXPECT_EQ(child->matrix.m[0][3], 0);
     expect_vec(lamp->position, 0, 2, 0);
 
     options(opt_hierarchy);
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     EXPECT_EQ(parent->matrix.m[0][3], 10);
     expect_vec({child->matrix.m[0][3], child->matrix.m[1][3], child->matrix.m[2][3]}, 10, 5, 0);
     expect_vec({grandchild->matrix.m[0][3], grandchild->matrix.m[1][3], grandchild->matrix.m[2][3]},
@@ -209,7 +209,7 @@ TEST_F(Update, TransformIntoCameraSpace) {
 
     // Without an active camera: world space.
     options(opt_transform | opt_normals);
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     expect_vec(box->vertices[0].tpos, 7, 0, 0);
     expect_vec(box->vertices[2].tpos, 5, 0, 6);
     expect_vec(box->world_bbox_min, 5, 0, 0);
@@ -218,7 +218,7 @@ TEST_F(Update, TransformIntoCameraSpace) {
 
     // With one: camera matrix times object matrix.
     scene_set_camera(cam);
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     expect_vec(box->vertices[0].tpos, 7, 0, 10);
     expect_vec(box->vertices[1].tpos, 5, 4, 10);
     expect_vec(box->world_bbox_min, 5, 0, 0);       // the box stays in world space
@@ -228,7 +228,7 @@ TEST_F(Update, TransformIntoCameraSpace) {
     box->vertices[0].tpos = {-1, -1, -1};
     options(0);
     scene_set_camera(cam);
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     expect_vec(box->vertices[0].tpos, -1, -1, -1);
 }
 
@@ -266,7 +266,7 @@ protected:
 
 TEST_F(Morphing, BlendsPartnersHalfway) {
     options(opt_transform | opt_morph);
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     ASSERT_TRUE(object_->flags & object_morph);
     expect_vec(object_->vertices[0].tpos, 1, 0, 0);
     expect_vec(object_->vertices[1].tpos, 2, 0, 0);
@@ -275,26 +275,26 @@ TEST_F(Morphing, BlendsPartnersHalfway) {
 
     // Interpolated normals.
     options(opt_transform | opt_morph | opt_normals | opt_normlerp);
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     expect_vec(object_->vertices[1].tnormal, 0.5f, 0.5f, 0);
     expect_vec(object_->faces[1].tnormal, 0.5f, 0, 0.5f);
 
     // Recomputed from the morphed positions: face 0 (0, 1, 2) lies in z = 0.
     options(opt_transform | opt_morph | opt_normals | opt_normcalc);
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     expect_vec(object_->faces[0].tnormal, 0, 0, 1);
     expect_vec(object_->faces[1].tnormal, 0, 0, -1);
     expect_vec(object_->vertices[1].tnormal, 0, 0, 0);  // the two faces cancel
 
     // Plain normals: the object's own.
     options(opt_transform | opt_morph | opt_normals);
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     expect_vec(object_->vertices[1].tnormal, 0, 0, 1);
 }
 
 TEST_F(Morphing, OwnVerticesWithoutOptionOrUsablePartner) {
     options(opt_transform);  // flag set by the track, but no opt_morph
-    ASSERT_EQ(scene_update(), 0);
+    ASSERT_EQ(scene_update(), err_ok);
     ASSERT_TRUE(object_->flags & object_morph);
     expect_vec(object_->vertices[0].tpos, 9, 9, 9);
 
@@ -310,7 +310,7 @@ TEST_F(Morphing, OwnVerticesWithoutOptionOrUsablePartner) {
     for (int32_t partner : {small->id, few_faces->id, 99, 13}) {
         key_set_int(morph_->keys->next, partner);
         object_->vertices[0].tpos = {0, 0, 0};
-        ASSERT_EQ(scene_update(), 0);
+        ASSERT_EQ(scene_update(), err_ok);
         expect_vec(object_->vertices[0].tpos, 9, 9, 9);
         expect_vec(object_->vertices[1].tnormal, 0, 0, 1);
     }

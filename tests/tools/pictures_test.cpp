@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,11 +44,6 @@ constexpr Expected kPictures[] = {
 
 constexpr int kHole = 135;
 
-std::vector<uint8_t> read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct Decoded {
     bool ok = false;
     int width = 0, height = 0, colours = 0;
@@ -64,7 +61,7 @@ struct Reader {
     size_t pos = 0;
 };
 
-int read_bytes(GifFileType* gif, GifByteType* out, int n) {
+int gif_input(GifFileType* gif, GifByteType* out, int n) {
     auto* r = static_cast<Reader*>(gif->UserData);
     int k = static_cast<int>(std::min<size_t>(static_cast<size_t>(n), r->bytes->size() - r->pos));
     std::copy_n(r->bytes->begin() + static_cast<long>(r->pos), k, out);
@@ -76,7 +73,7 @@ Decoded decode(const std::vector<uint8_t>& bytes) {
     Decoded d;
     Reader reader{&bytes};
     int err = 0;
-    GifFileType* gif = DGifOpen(&reader, read_bytes, &err);
+    GifFileType* gif = DGifOpen(&reader, gif_input, &err);
     if (!gif) return d;
     if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1 && gif->SColorMap) {
         const SavedImage& img = gif->SavedImages[0];
@@ -101,7 +98,7 @@ Decoded decode(const std::vector<uint8_t>& bytes) {
 class Pictures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (const Expected& e : kPictures) decoded_[e.path] = decode(read_file(e.path));
+        for (const Expected& e : kPictures) decoded_[e.path] = decode(read_bytes(e.path));
     }
 
     static const Decoded& pic(const char* path) { return decoded_.at(path); }
@@ -211,9 +208,9 @@ TEST(PictureMaking, SecondRunGivesTheSameBytes) {
     for (const Expected& e : kPictures) cmd += std::string(" ") + e.path;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "the asset maker failed";
     for (const Expected& e : kPictures) {
-        std::vector<uint8_t> built = read_file(e.path);
+        std::vector<uint8_t> built = read_bytes(e.path);
         ASSERT_FALSE(built.empty()) << e.path << " is missing from the build";
-        EXPECT_EQ(built, read_file(second_run / e.path)) << e.path;
+        EXPECT_EQ(built, read_bytes(second_run / e.path)) << e.path;
     }
     fs::remove_all(second_run);
 }

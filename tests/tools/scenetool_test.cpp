@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "scene/scene.h"
+#include "tests/fileio/small_fs.h"
 #include "tests/scene/io/sample_scenes.h"
 #include "tests/scene/io/scene_files.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -28,11 +30,6 @@ struct Outcome {
     int status = -1;
     std::string out, err;
 };
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Runs scenetool with the arguments; standard output goes to `out_path` (a
 // file of the test's own when empty).
@@ -55,8 +52,8 @@ Outcome scenetool(const std::vector<std::string>& args, std::string out_path = "
     waitpid(pid, &wstatus, 0);
     Outcome r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    if (out_path == out_file.string()) r.out = read_text(out_file);
-    r.err = read_text(err_file);
+    if (out_path == out_file.string()) r.out = read_file(out_file);
+    r.err = read_file(err_file);
     return r;
 }
 
@@ -296,7 +293,7 @@ TEST_F(ScenetoolTest, InfoReadsEveryRealFile) {
 TEST_F(ScenetoolTest, OutputThatCannotBeWrittenIsAFailure) {
     Outcome r = scenetool({"dump", scene_3ds_}, "/dev/full");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "scenetool: cannot write the output\n");
+    EXPECT_EQ(r.err, "scenetool: cannot write the output: No space left on device\n");
 }
 
 // ---- convert --------------------------------------------------------------
@@ -322,13 +319,96 @@ TEST_F(ScenetoolTest, FailedConvertLeavesNothingHalfWritten) {
     Outcome r = scenetool({"convert", scene_3ds_, keep});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "scenetool: cannot save " + keep + ": unsupported format\n");
-    EXPECT_EQ(read_text(keep), "old");
+    EXPECT_EQ(read_file(keep), "old");
     EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"keep.3ds", "scene.3ds"}));
 
     const std::string nowhere = (dir_ / "missing" / "x.vrn").string();
     r = scenetool({"convert", scene_3ds_, nowhere});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("scenetool: cannot save " + nowhere + ": ", 0), 0u) << r.err;
+}
+
+// ---- files at the edges -----------------------------------------------------
+
+// A FIFO or a device by a scene's name is refused at once (a FIFO with no
+// writer would hang the load, /dev/zero would fill the memory).
+TEST_F(ScenetoolTest, FilesThatAreNotRegularAreRefusedAtOnce) {
+    const std::string fifo = (dir_ / "fifo.3ds").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero.3ds");
+    fs::create_symlink("/dev/urandom", dir_ / "urandom.vrn");
+    for (const std::string name : {"fifo.3ds", "zero.3ds", "urandom.vrn"}) {
+        const std::string file = (dir_ / name).string();
+        for (const char* command : {"info", "dump"}) {
+            Outcome r = scenetool({command, file});
+            EXPECT_EQ(r.status, 1) << command << " " << name;
+            EXPECT_EQ(r.err, "scenetool: cannot load " + file + ": not a regular file\n");
+        }
+        Outcome r = scenetool({"convert", file, (dir_ / "out.vrn").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(fs::exists(dir_ / "out.vrn"));
+    }
+}
+
+// The engine says "file not found" for a file it cannot open; scenetool says why
+// when the file is there.
+TEST_F(ScenetoolTest, UnreadableFileSaysWhy) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root from reading";
+    ASSERT_EQ(chmod(scene_3ds_.c_str(), 0), 0);
+    Outcome r = scenetool({"info", scene_3ds_});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "scenetool: cannot load " + scene_3ds_ + ": Permission denied\n");
+}
+
+// OUT through a link: the linked file is replaced and the link stays; an
+// existing file keeps its permission bits.
+TEST_F(ScenetoolTest, ConvertThroughALinkKeepsTheLinkAndTheMode) {
+    const fs::path real = dir_ / "real.vrn", link = dir_ / "link.vrn";
+    std::ofstream(real) << "an older file";
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    fs::create_symlink("real.vrn", link);
+    Outcome r = scenetool({"convert", scene_3ds_, link.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms(0600));
+    EXPECT_EQ(engine_dumps(real.string()), engine_dumps(scene_3ds_));
+    EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"link.vrn", "real.vrn", "scene.3ds"}));
+}
+
+// A temporary file that a killed convert left (nobody holds its lock) is removed
+// by the next convert to the same OUT, for the native format and for glTF.
+TEST_F(ScenetoolTest, NextConvertRemovesTemporaryFilesOfAKilledOne) {
+    for (const std::string out : {"copy.vrn", "copy.glb"}) {
+        const std::string stem = out.substr(0, out.find('.')), ext = out.substr(out.find('.'));
+        std::ofstream(dir_ / (stem + "~tmp-Zq81xK" + ext)) << "left by SIGKILL";
+        Outcome r = scenetool({"convert", scene_3ds_, (dir_ / out).string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / (stem + "~tmp-Zq81xK" + ext))) << out;
+    }
+    EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"copy.glb", "copy.vrn", "scene.3ds"}));
+}
+
+// An OUT that cannot be written is said before IN is read, with the system's
+// reason; a full disk during the save says so, and leaves nothing behind.
+TEST_F(ScenetoolTest, OutputFailuresSayTheSystemsReason) {
+    std::ofstream(dir_ / "file") << "";
+    for (const char* out : {"file/out.vrn", "file/out.glb"}) {
+        const std::string target = (dir_ / out).string();
+        Outcome r = scenetool({"convert", (dir_ / "missing.3ds").string(), target});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "scenetool: cannot save " + target + ": Not a directory\n");
+    }
+    fileio_test::SmallFs full(64);
+    if (!full.mounted()) GTEST_SKIP() << "no full disk to try: " << full.why();
+    full.fill();
+    for (const char* out : {"out.vrn", "out.glb"}) {
+        const std::string target = (full.path() / out).string();
+        Outcome r = scenetool({"convert", scene_3ds_, target});
+        EXPECT_EQ(r.status, 1);
+        const std::string said = "scenetool: cannot save " + target + ": No space left on device\n";
+        EXPECT_TRUE(r.err.ends_with(said)) << r.err;
+        EXPECT_EQ(files_in(full.path()), std::vector<std::string>{"filler"});
+    }
 }
 
 }  // namespace

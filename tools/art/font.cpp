@@ -1,3 +1,4 @@
+// Renders lettering from outline fonts through FreeType.
 #include "tools/art/font.h"
 
 #include <ft2build.h>

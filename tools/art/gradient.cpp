@@ -1,3 +1,4 @@
+// Colour gradients through a list of stops.
 #include "tools/art/gradient.h"
 
 #include <cmath>

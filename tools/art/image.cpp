@@ -1,3 +1,4 @@
+// The two canvases every picture is drawn on.
 #include "tools/art/image.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Shaded, bevelled letters in the manner of the era's logos.
 #include "tools/art/lettering.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Operations on coverage and height masks.
 #include "tools/art/mask.h"
 
 #include <algorithm>

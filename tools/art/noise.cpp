@@ -1,3 +1,4 @@
+// Reproducible noise from an integer hash of lattice point and seed.
 #include "tools/art/noise.h"
 
 #include <cmath>

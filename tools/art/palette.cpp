@@ -1,3 +1,4 @@
+// Converts colours to the VGA DAC's 6-bit values and fills palettes from gradients.
 #include "tools/art/palette.h"
 
 #include <cmath>

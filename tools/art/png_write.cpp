@@ -1,3 +1,4 @@
+// Writes pictures as PNG previews, to look at while designing.
 #include "tools/art/png_write.h"
 
 #include <png.h>

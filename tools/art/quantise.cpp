@@ -1,3 +1,4 @@
+// Reduces RGB pictures to palette indices.
 #include "tools/art/quantise.h"
 
 #include <algorithm>

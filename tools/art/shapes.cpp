@@ -1,3 +1,4 @@
+// Antialiased shapes drawn from signed distances.
 #include "tools/art/shapes.h"
 
 #include <algorithm>

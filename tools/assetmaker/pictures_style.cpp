@@ -1,3 +1,4 @@
+// The pieces every picture of the show shares, and their encoding as GIF.
 #include "tools/assetmaker/pictures_style.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// tools/gifenc/gif_encode.cpp: plain GIF writer with an LZW compressor.
+// Plain GIF writer with an LZW compressor.
 #include "tools/gifenc/gif_encode.h"
 
 #include <algorithm>

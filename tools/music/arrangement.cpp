@@ -1,3 +1,4 @@
+// Puts each 64-row pattern of the tune together from its layers.
 #include "tools/music/arrangement.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Parses melodies written as text into notes.
 #include "tools/music/phrase.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The sound-making blocks of the show's instruments.
 #include "tools/music/synth.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The commands of scenetool.
 #include "tools/scenetool/commands.h"
 
 #include <strings.h>
@@ -37,12 +38,6 @@ constexpr int32_t convert_options = 0;
 constexpr int32_t gltf_options = opt_hierarchy | opt_morph | opt_normals;
 
 constexpr int exit_usage = 2;
-
-// Files of other programs are read as those programs read them, unless the
-// command line asks for the engine's own rules.
-int32_t with_compat(int32_t engine_options) {
-    return options.strict ? engine_options : engine_options | opt_compat;
-}
 
 // A scene of the engine, freed with everything its lists hold.
 class LoadedScene {
@@ -99,13 +94,19 @@ bool go_to_frame(const char* path) {
 // Standard output may be a full disk or a closed pipe: that is a failure too.
 int finish_output() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "scenetool: cannot write the output\n");
+        std::fprintf(stderr, "scenetool: cannot write the output: %s\n", std::strerror(errno));
         return 1;
     }
     return 0;
 }
 
 }  // namespace
+
+// Files of other programs are read as those programs read them, unless the
+// command line asks for the engine's own rules.
+int32_t with_compat(int32_t engine_options) {
+    return options.strict ? engine_options : engine_options | opt_compat;
+}
 
 int run_dump(char** args) {
     LoadedScene scene(show_options);
@@ -159,10 +160,14 @@ int write_gltf(const char* in, const char* out, GltfOptions options) {
     std::string dir = std::filesystem::path(in).parent_path().string();
     GltfTextureFiles files{dir.c_str()};
     gltf_use_texture_files(&options, &files);
+    errno = 0;
     int err = scene_save_gltf(out, &options);
     if (err != err_ok) {
-        const char* why =
-            err == err_internal ? "the file cannot be written there" : scene_error_text(err);
+        // The export's code says only "internal error" for a file it could not
+        // write; errno holds the system's reason.
+        const char* why = err != err_internal ? scene_error_text(err)
+                          : errno != 0        ? std::strerror(errno)
+                                              : "the file cannot be written there";
         std::fprintf(stderr, "scenetool: cannot save %s: %s\n", out, why);
         return 1;
     }
@@ -221,9 +226,14 @@ int run_convert(int num_args, char** args) {
                      "Try 'scenetool --help'.\n");
         return exit_usage;
     }
-    if (is_gltf(files[1])) return write_gltf(files[0], files[1], options);
-    if (gltf_option)
+    if (!is_gltf(files[1]) && gltf_option)
         return convert_usage("--fps, --frames, --no-animation and --aspect are for glTF output");
+    // An output that cannot be written is said before the input is read.
+    if (std::string why = check_output(files[1]); !why.empty()) {
+        std::fprintf(stderr, "scenetool: cannot save %s: %s\n", files[1], why.c_str());
+        return 1;
+    }
+    if (is_gltf(files[1])) return write_gltf(files[0], files[1], options);
 
     char* plain[2] = {const_cast<char*>(files[0]), const_cast<char*>(files[1])};
     LoadedScene scene(convert_options);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fileio/atomic_file.h"
 #include "tools/scenetool/commands.h"
 
 namespace {
@@ -59,6 +60,39 @@ constexpr Command commands[] = {
      "cameras, lights, the ambient node, keyframer nodes, tracks, keys and the\n"
      "frame range, at frame 0 or at the frame --frame names.\n",
      scenetool::run_info, takes_strict | takes_frame},
+    {"render", 1, "FILE -o OUT", "draw frames of a scene as PNG pictures",
+     "Draws a scene as the engine evaluates it at a frame and writes it as PNG: OUT\n"
+     "is a file for one frame, a folder (NNNNNN.png by frame number) for several.\n"
+     "Faces are drawn with a depth test; texture maps found beside FILE are mapped,\n"
+     "other materials shaded by the scene's lights (a head light without any), in\n"
+     "one 256-colour palette per scene. A map that cannot be read is named and its\n"
+     "material shaded. Hidden objects are left out; morphing objects morph.\n"
+     "Options:\n"
+     "  --frame N          the frame drawn (default: the scene's first)\n"
+     "  --frames A:B[:STEP] frames A to B, both included, every STEP-th\n"
+     "  --camera NAME      one of the scene's cameras (default: its first), or\n"
+     "                     auto: a camera that frames the scene and turns about it\n"
+     "                     (the default for a scene without cameras)\n"
+     "  --size WxH         the picture's size in pixels (default 320x200)\n"
+     "  --square-pixels    pixels are square (default: the picture fills a 4:3\n"
+     "                     screen, as the show's 320 x 200 does)\n"
+     "  -o OUT             the PNG file or folder written\n",
+     nullptr, takes_strict, scenetool::run_render},
+    {"play", 1, "FILE", "play a scene's animation in a window",
+     "Plays the scene's animation at 320 x 200 in a window, looping over its frames\n"
+     "at 30 frames a second. Keys: space pauses, left and right step one frame,\n"
+     "Home restarts, c goes to the next camera, + and - change the speed, Escape\n"
+     "or closing the window quits; F12 saves a screenshot, Alt+Enter toggles\n"
+     "fullscreen. Without a window (--headless, --record) one loop is played.\n"
+     "Options:\n"
+     "  --camera NAME      the camera to start with (default: the scene's first;\n"
+     "                     auto for the automatic camera)\n"
+     "  --speed X          the speed, a factor of the file's rate (default 1)\n"
+     "  --quiet            no line of frame, camera and speed over the picture\n"
+     "and the display's options: --headless, --record FILE.mp4, --frames DIR,\n"
+     "--fullscreen, --scale N, --square-pixels, --integer-scale, --unpaced,\n"
+     "--keys LIST (see 'demo --help').\n",
+     nullptr, takes_strict, scenetool::run_play},
 };
 
 constexpr const char* formats_text =
@@ -154,6 +188,8 @@ int parse_options(const Command& c, char** args, int* num_args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An interrupted convert leaves no temporary file behind.
+    fileio::remove_temporaries_on_signals();
     if (argc < 2) return usage_error("no command given");
     const char* first = argv[1];
     if (is_help(first)) {

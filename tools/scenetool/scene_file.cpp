@@ -1,3 +1,4 @@
+// Loads and saves scenes by the paths a user gives.
 #include "tools/scenetool/scene_file.h"
 
 #include <fcntl.h>
@@ -9,8 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <vector>
 
+#include "fileio/atomic_file.h"
+#include "fileio/regular_file.h"
 #include "scene/io/in_directory.h"
 
 namespace scenetool {
@@ -45,41 +47,65 @@ Outcome in_directory_of(const std::string& path, const std::function<Outcome(con
     return outcome;
 }
 
-// New files get the usual permissions, not the owner-only ones of a temporary
-// file.
-void give_default_mode(int fd) {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+// The engine says "file not found" for every file it cannot open; the system
+// tells why when the file is there (no permission, a FIFO, a device).
+Outcome load_outcome(int code, const char* name) {
+    if (code != err_nofile) return engine_outcome(code);
+    std::string why;
+    int fd = fileio::open_regular(name, &why);
+    if (fd >= 0) {
+        ::close(fd);
+        return engine_outcome(code);
+    }
+    return errno == ENOENT ? engine_outcome(code) : why;
 }
 
-// Saves under a free temporary name that keeps the extension (the engine chooses
-// the format by it), then renames. The name has no "." before the extension.
-Outcome save_by_rename(const char* name, Scene* scene) {
-    const char* dot = std::strchr(name, '.');
-    if (!dot) return engine_outcome(err_badformat);
-    std::string pattern = std::string(name, dot) + "-XXXXXX" + dot;
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    int fd = mkstemps(temp.data(), static_cast<int>(std::strlen(dot)));
-    if (fd < 0) return system_outcome();
-    give_default_mode(fd);
-    close(fd);
-    Outcome outcome = engine_outcome(scene_save(temp.data(), scene));
-    if (outcome.empty() && std::rename(temp.data(), name) != 0) outcome = system_outcome();
-    if (!outcome.empty()) std::remove(temp.data());
-    return outcome;
+// The engine's save writes its file and closes it; what failed on the way (a
+// full disk, say) is in errno, where its code says only "internal error".
+Outcome save_outcome(int code) {
+    if (code == err_internal && errno != 0) return system_outcome();
+    return engine_outcome(code);
+}
+
+// The extension of a path's own name: the text from the first "." on.
+std::string extension_of(const std::string& path) {
+    const std::string leaf = fs::path(path).filename().string();
+    const size_t dot = leaf.find('.');
+    return dot == std::string::npos ? std::string() : leaf.substr(dot);
 }
 
 }  // namespace
 
 std::string load_scene(const std::string& path, Scene* scene) {
-    return in_directory_of(
-        path, [scene](const char* name) { return engine_outcome(scene_load(name, scene)); });
+    return in_directory_of(path, [scene](const char* name) {
+        errno = 0;
+        return load_outcome(scene_load(name, scene), name);
+    });
+}
+
+std::string check_output(const std::string& path) {
+    std::string why;
+    return fileio::can_replace(path, &why) ? "" : why;
 }
 
 std::string save_scene(const std::string& path, Scene* scene) {
-    return in_directory_of(path, [scene](const char* name) { return save_by_rename(name, scene); });
+    // The engine chooses the format by the extension of the name as given, also
+    // when that is a link to a file named otherwise.
+    const std::string ext = extension_of(path);
+    if (ext.empty()) return engine_outcome(err_badformat);
+    fileio::ReplaceOptions options;
+    options.remove_stale = true;
+    options.temp_extension = ext;
+    fileio::AtomicFile out;
+    std::string why;
+    if (!out.open(path, options, &why)) return why;
+    // The engine writes the temporary file by its name, in its directory.
+    Outcome outcome = in_directory_of(out.temp_path(), [scene](const char* name) {
+        errno = 0;
+        return save_outcome(scene_save(name, scene));
+    });
+    if (!outcome.empty()) return outcome;
+    return out.commit(&why) ? "" : why;
 }
 
 }  // namespace scenetool

@@ -17,10 +17,18 @@ namespace scenetool {
 // cannot be entered.
 std::string load_scene(const std::string& path, Scene* scene);
 
+// Whether a file could be saved at `path` (its directory is there and may be
+// written): "" when it can, otherwise the system's reason.
+std::string check_output(const std::string& path);
+
 // Saves the scene in the format of the path's extension. The file is written
-// under a temporary name in the same directory and renamed over `path` only
+// under a temporary name in the same directory (fileio/atomic_file.h: synced,
+// removed on failure and on SIGINT, SIGTERM and SIGHUP once
+// fileio::remove_temporaries_on_signals is set up) and renamed over `path` only
 // when complete, so a failure leaves no half-written file and an existing file
-// untouched. Returns "" on success, otherwise the reason.
+// untouched. A symbolic link at `path` stays and its file is replaced; an
+// existing file keeps its permission bits. Returns "" on success, otherwise the
+// reason.
 std::string save_scene(const std::string& path, Scene* scene);
 
 }  // namespace scenetool

@@ -1,3 +1,4 @@
+// Counts what a scene holds.
 #include "tools/scenetool/scene_info.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// The 3D arithmetic the truck scene is built with, in the 3DS file's axes.
 #include "tools/truck/geometry.h"
 
 namespace truck {

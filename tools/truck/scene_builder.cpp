@@ -1,3 +1,4 @@
+// Assembles meshes and their keyframer nodes into a scene.
 #include "tools/truck/scene_builder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tessellated primitives with mapping coordinates.
 #include "tools/truck/shapes.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// A byte buffer that writes nested 3DS chunks.
 #include "tools/writer3ds/chunk_writer.h"
 
 #include <cassert>

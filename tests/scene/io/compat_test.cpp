@@ -56,17 +56,17 @@ TEST(Compat, FaceGroupsAndVersionByte) {
     std::vector<uint8_t> old = group_file("Paint", false);
     old[28] = 1;
     const Case cases[] = {
-        {"material before the mesh", group_file("Paint", false), 0, "Paint"},
-        {"material after the mesh", group_file("Paint", true), 256, "Paint"},
-        {"empty material name", group_file("", true), 256, nullptr},
-        {"missing material", group_file("Wood", false), 256, nullptr},
-        {"version byte 1", old, 4, "Paint"},
+        {"material before the mesh", group_file("Paint", false), err_ok, "Paint"},
+        {"material after the mesh", group_file("Paint", true), err_internal, "Paint"},
+        {"empty material name", group_file("", true), err_internal, nullptr},
+        {"missing material", group_file("Wood", false), err_internal, nullptr},
+        {"version byte 1", old, err_badver, "Paint"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(Loaded(c.bytes, 0).err, c.strict);
         Loaded on(c.bytes, opt_compat);
-        ASSERT_EQ(on.err, 0);
+        ASSERT_EQ(on.err, err_ok);
         auto* tri = on.find<Object>("Tri");
         ASSERT_NE(tri, nullptr);
         if (c.material) {
@@ -88,7 +88,7 @@ TEST(Compat, FaceGroupIndexPastTheFacesIsStillRefused) {
                  [](ChunkWriter& f) { face_group(f, "Paint", {1}); });
         raw_material(w, "Paint");
     });
-    EXPECT_EQ(Loaded(bytes, opt_compat).err, 3);
+    EXPECT_EQ(Loaded(bytes, opt_compat).err, err_badfile);
 }
 
 // One mesh, two object nodes naming it, each with an instance name and a
@@ -121,10 +121,10 @@ std::vector<uint8_t> instanced(bool second_instance) {
 TEST(Compat, AnInstanceNameGivesASharedMeshACopy) {
     // Without the mode the first instance name renames the mesh, and the second
     // node names a mesh that is no longer there.
-    EXPECT_EQ(Loaded(instanced(true), 0).err, 256);
+    EXPECT_EQ(Loaded(instanced(true), 0).err, err_internal);
 
     Loaded on(instanced(true), opt_compat);
-    ASSERT_EQ(on.err, 0);
+    ASSERT_EQ(on.err, err_ok);
     auto* a = on.find<Object>("A");
     auto* b = on.find<Object>("B");
     ASSERT_NE(a, nullptr);
@@ -155,7 +155,7 @@ TEST(Compat, AnInstanceNameGivesASharedMeshACopy) {
 // Without an instance name the second node shares the mesh, in both modes alike.
 TEST(Compat, ASecondNodeWithoutInstanceNameSharesTheMesh) {
     Loaded on(instanced(false), opt_compat);
-    ASSERT_EQ(on.err, 0);
+    ASSERT_EQ(on.err, err_ok);
     std::vector<TrackNode*> nodes = track_nodes(on.scene.scene);
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(nodes[0]->record, nodes[1]->record);
@@ -170,8 +170,8 @@ TEST(Compat, ASecondNodeWithoutInstanceNameSharesTheMesh) {
 // Names with more than one ".": the format is the text after the last one.
 TEST(Compat, FormatByTheLastDot) {
     std::vector<uint8_t> bytes = group_file("Paint", false);
-    EXPECT_EQ(Loaded(bytes, 0, "ship.v2.3ds").err, 5);
-    EXPECT_EQ(Loaded(bytes, opt_compat, "ship.v2.3ds").err, 0);
+    EXPECT_EQ(Loaded(bytes, 0, "ship.v2.3ds").err, err_badformat);
+    EXPECT_EQ(Loaded(bytes, opt_compat, "ship.v2.3ds").err, err_ok);
 }
 
 }  // namespace

@@ -33,47 +33,50 @@ TEST_F(Dispatch, TheExtensionAfterTheFirstDotChoosesTheFormat) {
         int expected;
     };
     const Case cases[] = {
-        {"upper.3DS", 0}, {"lower.3ds", 0}, {"mixed.3Ds", 0}, {"backup.3ds.bak", 5},
-        {"nodot", 5},     {"other.obj", 5}, {"short.3d", 5},
+        {"upper.3DS", err_ok},       {"lower.3ds", err_ok},
+        {"mixed.3Ds", err_ok},       {"backup.3ds.bak", err_badformat},
+        {"nodot", err_badformat},    {"other.obj", err_badformat},
+        {"short.3d", err_badformat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = write_temp(c.name, good_);
         OwnedScene scene;
         EXPECT_EQ(scene_load(path.c_str(), scene.scene), c.expected);
-        EXPECT_EQ(scene->world != nullptr, c.expected == 0);
+        EXPECT_EQ(scene->world != nullptr, c.expected == err_ok);
     }
     // A relative path that climbs out of the current directory has its first
     // "." at the start.
     std::string path = write_temp("climb.3ds", good_);
     std::string relative = fs::relative(path).string();
     ASSERT_EQ(relative.substr(0, 2), "..");
-    EXPECT_EQ(scene_load_world(relative.c_str(), scene_.scene), 5);
+    EXPECT_EQ(scene_load_world(relative.c_str(), scene_.scene), err_badformat);
 }
 
 TEST_F(Dispatch, SavingAs3dsIsRefusedWithoutTouchingTheFile) {
-    ASSERT_EQ(scene_load(write_temp("saved.3ds", good_).c_str(), scene_.scene), 0);
+    ASSERT_EQ(scene_load(write_temp("saved.3ds", good_).c_str(), scene_.scene), err_ok);
     fs::path out = temp_dir() / "out.3ds";
-    EXPECT_EQ(scene_save(out.c_str(), scene_.scene), 5);
+    EXPECT_EQ(scene_save(out.c_str(), scene_.scene), err_badformat);
     EXPECT_FALSE(fs::exists(out));
     OwnedScene empty;
-    EXPECT_EQ(scene_save(out.c_str(), empty.scene), 9);
-    EXPECT_EQ(scene_save(out.c_str(), nullptr), 9);
+    EXPECT_EQ(scene_save(out.c_str(), empty.scene), err_notloaded);
+    EXPECT_EQ(scene_save(out.c_str(), nullptr), err_notloaded);
 }
 
 TEST_F(Dispatch, MotionNeedsAWorldFirst) {
-    EXPECT_EQ(scene_load_motion((temp_dir() / "missing.3ds").c_str(), scene_.scene), 9);
-    EXPECT_EQ(scene_load_motion(write_temp("motion.3ds", good_).c_str(), scene_.scene), 9);
-    EXPECT_EQ(scene_load_motion("x.3ds", nullptr), 9);
-    EXPECT_EQ(scene_load_world("x.3ds", nullptr), 10);
+    EXPECT_EQ(scene_load_motion((temp_dir() / "missing.3ds").c_str(), scene_.scene), err_notloaded);
+    EXPECT_EQ(scene_load_motion(write_temp("motion.3ds", good_).c_str(), scene_.scene),
+              err_notloaded);
+    EXPECT_EQ(scene_load_motion("x.3ds", nullptr), err_notloaded);
+    EXPECT_EQ(scene_load_world("x.3ds", nullptr), err_nullptr);
 }
 
 // A world load starts by clearing the scene, and a missing file leaves it so.
 TEST_F(Dispatch, MissingFileLeavesTheSceneCleared) {
-    ASSERT_EQ(scene_load(write_temp("before.3ds", good_).c_str(), scene_.scene), 0);
+    ASSERT_EQ(scene_load(write_temp("before.3ds", good_).c_str(), scene_.scene), err_ok);
     Scene loaded = *scene_.scene;
     scene_.scene->frame = 7;
-    EXPECT_EQ(scene_load_world((temp_dir() / "missing.3ds").c_str(), scene_.scene), 2);
+    EXPECT_EQ(scene_load_world((temp_dir() / "missing.3ds").c_str(), scene_.scene), err_nofile);
     Scene cleared = *scene_.scene;
     *scene_.scene = loaded;  // so that the lists are freed at the end
     EXPECT_EQ(cleared.world, nullptr);
@@ -87,7 +90,7 @@ TEST_F(Dispatch, MissingFileLeavesTheSceneCleared) {
 TEST_F(Dispatch, LoadStopsAtAFailingWorld) {
     std::vector<uint8_t> old = good_;
     old[28] = 1;
-    EXPECT_EQ(scene_load(write_temp("old.3ds", old).c_str(), scene_.scene), 4);
+    EXPECT_EQ(scene_load(write_temp("old.3ds", old).c_str(), scene_.scene), err_badver);
     EXPECT_EQ(scene_.scene->world, nullptr);
     EXPECT_EQ(scene_.scene->keyframer, nullptr);
 }
@@ -101,19 +104,19 @@ TEST_F(Dispatch, TheCurrentSceneIsPutBack) {
     std::string broken = write_temp("broken.3ds", broken_bytes);
     Scene* current = nullptr;
 
-    ASSERT_EQ(scene_load(good.c_str(), scene_.scene), 0);
+    ASSERT_EQ(scene_load(good.c_str(), scene_.scene), err_ok);
     scene_get_current(&current);
     EXPECT_EQ(current, scene_.scene);
 
     OwnedScene other;
-    EXPECT_EQ(scene_load(good.c_str(), other.scene), 0);
+    EXPECT_EQ(scene_load(good.c_str(), other.scene), err_ok);
     scene_get_current(&current);
     EXPECT_EQ(current, scene_.scene);
     scene_free(other.scene);  // a load clears the scene without freeing it
-    EXPECT_EQ(scene_load(broken.c_str(), other.scene), 4);
+    EXPECT_EQ(scene_load(broken.c_str(), other.scene), err_badver);
     scene_get_current(&current);
     EXPECT_EQ(current, scene_.scene);
-    EXPECT_EQ(scene_load_motion(broken.c_str(), scene_.scene), 4);
+    EXPECT_EQ(scene_load_motion(broken.c_str(), scene_.scene), err_badver);
     scene_get_current(&current);
     EXPECT_EQ(current, scene_.scene);
 }
@@ -123,7 +126,7 @@ TEST_F(Dispatch, AWorldLoadComputesBoundsAndNormalsWhenAsked) {
     ASSERT_EQ(
         scene_load_world(write_temp("bounds.3ds", writer3ds::write_file(static_scene())).c_str(),
                          scene_.scene),
-        0);
+        err_ok);
     Object* cube = objects(scene_.scene)[0];
     // The cube from (-1, -1, -1) to (1, 1, 1), less the mesh matrix's origin.
     EXPECT_FLOAT_EQ(cube->bbox_min.x, -1.5f);
@@ -137,7 +140,7 @@ TEST_F(Dispatch, AWorldLoadComputesBoundsAndNormalsWhenAsked) {
 // After a motion load the scene stands at frame 0 with every track
 // evaluated: objects have their matrices, the camera its place.
 TEST_F(Dispatch, AMotionLoadEvaluatesFrameZero) {
-    ASSERT_EQ(scene_load(write_temp("frame0.3ds", good_).c_str(), scene_.scene), 0);
+    ASSERT_EQ(scene_load(write_temp("frame0.3ds", good_).c_str(), scene_.scene), err_ok);
     EXPECT_EQ(scene_.scene->frame, 0);
     WorldNode* node;
     scene_find_by_name("Cam1", &node);

@@ -77,7 +77,7 @@ TEST_F(KeyframerReader, NodesAreNumberedByIdChunksOrInFileOrder) {
                            -1);  // no id chunk: the next number, 4
                   raw_node(w, chunk3ds::camera_target_node, -1, "Cam", -1);  // 5
               }),
-              0);
+              err_ok);
     std::vector<int32_t> ids;
     for (TrackNode* n : track_nodes(scene_.scene)) ids.push_back(n->id);
     EXPECT_EQ(ids, (std::vector<int32_t>{7, 3, 4, 5}));
@@ -90,7 +90,7 @@ TEST_F(KeyframerReader, NodesAreNumberedByIdChunksOrInFileOrder) {
                   raw_node(w, chunk3ds::object_node, -1, "Box", -1);
                   raw_node(w, chunk3ds::object_node, -1, "Lid", 0);
               }),
-              0);
+              err_ok);
     ids.clear();
     for (TrackNode* n : track_nodes(scene_.scene)) ids.push_back(n->id);
     EXPECT_EQ(ids, (std::vector<int32_t>{0, 1}));
@@ -106,7 +106,7 @@ TEST_F(KeyframerReader, NodesBindToRecordsOfTheirKindAndLinkToParents) {
                   raw_node(w, chunk3ds::camera_target_node, 3, "Cam", 0);
                   raw_node(w, chunk3ds::object_node, 4, "Cam", -1);
               }),
-              0);
+              err_ok);
     Object* box = object("Box");
     Object* lid = object("Lid");
     EXPECT_EQ(node(0)->record, box);
@@ -145,7 +145,7 @@ TEST_F(KeyframerReader, DummiesAndTheAmbientNodeAreMadeByTheKeyframer) {
                   raw_node(w, chunk3ds::object_node, 6, "Box", 5);
                   raw_node(w, chunk3ds::ambient_node, 9, "$AMBIENT$", -1);
               }),
-              0);
+              err_ok);
     Object* hinge = object("Hinge");
     ASSERT_NE(hinge, nullptr);
     EXPECT_EQ(hinge->id, 5 + 1024);
@@ -171,7 +171,7 @@ TEST_F(KeyframerReader, PivotAndInstanceNameChangeTheMesh) {
                       chunk(n, chunk3ds::pivot, [](ChunkWriter& c) { c.vec({1, 2, 3}); });
                   });
               }),
-              0);
+              err_ok);
     EXPECT_EQ(object("Lid"), nullptr);
     Object* cover = object("Cover");
     ASSERT_NE(cover, nullptr);
@@ -215,7 +215,7 @@ TEST_F(KeyframerReader, TrackKeysAsTheFileHasThem) {
                       });
                   });
               }),
-              0);
+              err_ok);
     Track* position = node(0)->tracks[slot_position];
     ASSERT_NE(position, nullptr);
     std::vector<Key*> k = keys(position);
@@ -265,7 +265,7 @@ TEST_F(KeyframerReader, SplineParametersAndTrackFlags) {
                       });
                   });
               }),
-              0);
+              err_ok);
     Track* fov = node(0)->tracks[slot_camera_fov];
     ASSERT_EQ(fov->num_keys, 2);
     EXPECT_EQ(fov->flags, track_loop);
@@ -303,7 +303,7 @@ TEST_F(KeyframerReader, RotationKeysAccumulate) {
                       });
                   });
               }),
-              0);
+              err_ok);
     std::vector<Key*> k = keys(node(0)->tracks[slot_object_rotation]);
     ASSERT_EQ(k.size(), 3u);
     EXPECT_EQ(k[0]->val[0], 0.5f);
@@ -329,7 +329,7 @@ TEST_F(KeyframerReader, MorphKeysNameObjects) {
                       });
                   });
               }),
-              0);
+              err_ok);
     std::vector<Key*> k = keys(node(0)->tracks[slot_object_morph]);
     ASSERT_EQ(k.size(), 2u);
     // The object, not the material of the same name that comes first.
@@ -357,7 +357,7 @@ TEST_F(KeyframerReader, TracksNoNodeKeepsAreDropped) {
                       });
                   });
               }),
-              0);
+              err_ok);
     Track* position = node(0)->tracks[slot_position];
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->keys->val[0], 3);
@@ -379,13 +379,13 @@ void PrintTo(const Failing& f, std::ostream* os) { *os << f.name; }
 
 const Failing failing[] = {
     {"UnknownNodeName",
-     [](ChunkWriter& w) { raw_node(w, chunk3ds::object_node, 0, "Nothing", -1); }, 256},
+     [](ChunkWriter& w) { raw_node(w, chunk3ds::object_node, 0, "Nothing", -1); }, err_internal},
     {"MeshNameInACameraNode",
-     [](ChunkWriter& w) { raw_node(w, chunk3ds::camera_node, 0, "Lid", -1); }, 256},
+     [](ChunkWriter& w) { raw_node(w, chunk3ds::camera_node, 0, "Lid", -1); }, err_internal},
     {"MaterialNameInALightNode",
-     [](ChunkWriter& w) { raw_node(w, chunk3ds::omni_node, 0, "Box", -1); }, 256},
+     [](ChunkWriter& w) { raw_node(w, chunk3ds::omni_node, 0, "Box", -1); }, err_internal},
     {"DummyNameOutsideAnObjectNode",
-     [](ChunkWriter& w) { raw_node(w, chunk3ds::camera_node, 0, "$$$DUMMY", -1); }, 256},
+     [](ChunkWriter& w) { raw_node(w, chunk3ds::camera_node, 0, "$$$DUMMY", -1); }, err_internal},
     {"UnknownMorphTarget",
      [](ChunkWriter& w) {
          raw_node(w, chunk3ds::object_node, 0, "Box", -1, [](ChunkWriter& n) {
@@ -395,9 +395,10 @@ const Failing failing[] = {
              });
          });
      },
-     256},
+     err_internal},
     {"NodeNameLongerThanTheBuffer",
-     [](ChunkWriter& w) { raw_node(w, chunk3ds::object_node, 0, std::string(64, 'x'), -1); }, 3},
+     [](ChunkWriter& w) { raw_node(w, chunk3ds::object_node, 0, std::string(64, 'x'), -1); },
+     err_badfile},
     {"NodeHeaderOutsideANodeChunk",
      [](ChunkWriter& w) {
          chunk(w, chunk3ds::node_header, [](ChunkWriter& c) {
@@ -406,17 +407,17 @@ const Failing failing[] = {
              c.s16(-1);
          });
      },
-     3},
+     err_badfile},
     {"PivotInACameraNode",
      [](ChunkWriter& w) {
          raw_node(w, chunk3ds::camera_node, 0, "Cam", -1, [](ChunkWriter& n) {
              chunk(n, chunk3ds::pivot, [](ChunkWriter& c) { c.vec({1, 1, 1}); });
          });
      },
-     3},
+     err_badfile},
     {"InstanceNameBeforeAnyNode",
      [](ChunkWriter& w) { chunk(w, chunk3ds::instance_name, [](ChunkWriter& c) { c.str("X"); }); },
-     3},
+     err_badfile},
     {"KeyCountForgedPastTheChunk",
      [](ChunkWriter& w) {
          raw_node(w, chunk3ds::object_node, 0, "Box", -1, [](ChunkWriter& n) {
@@ -425,7 +426,7 @@ const Failing failing[] = {
              });
          });
      },
-     3},
+     err_badfile},
     {"KeyCutShort",
      [](ChunkWriter& w) {
          raw_node(w, chunk3ds::object_node, 0, "Box", -1, [](ChunkWriter& n) {
@@ -435,7 +436,7 @@ const Failing failing[] = {
              });
          });
      },
-     3},
+     err_badfile},
     {"ShortNodeHeader",
      [](ChunkWriter& w) {
          chunk(w, chunk3ds::object_node, [](ChunkWriter& n) {
@@ -445,7 +446,7 @@ const Failing failing[] = {
              });
          });
      },
-     3},
+     err_badfile},
 };
 
 class FailingKeyframer : public KeyframerReader, public testing::WithParamInterface<Failing> {};

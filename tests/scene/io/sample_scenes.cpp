@@ -1,3 +1,4 @@
+// Small scenes of our writer that between them use every chunk the reader knows.
 #include "tests/scene/io/sample_scenes.h"
 
 #include <cmath>

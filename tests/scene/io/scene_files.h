@@ -10,25 +10,14 @@
 #include <vector>
 
 #include "scene/scene.h"
+#include "tests/support/files.h"
 
 namespace scene_io_test {
 
 // A directory of this test process's own, removed when the process ends.
 inline const std::filesystem::path& temp_dir() {
-    struct Dir {
-        std::filesystem::path path;
-        Dir() {
-            path = std::filesystem::temp_directory_path() /
-                   ("scene_io_test_" + std::to_string(getpid()));
-            std::filesystem::create_directories(path);
-        }
-        ~Dir() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    };
-    static Dir dir;
-    return dir.path;
+    static const TempDir dir("scene-io-test");
+    return dir.path();
 }
 
 // Writes `bytes` to a file `name` in the temporary directory; returns its path.

@@ -1,3 +1,4 @@
+// Gathers every 3DS file at hand, and scenes of our writer, for the tests over all files.
 #include "tests/scene/io/scene_sources.h"
 
 #include <algorithm>

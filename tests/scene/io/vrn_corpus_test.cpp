@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,34 +23,37 @@ struct CorpusFile {
     const char* what;
 };
 
+// The file's name in test listings and failure messages.
+void PrintTo(const CorpusFile& file, std::ostream* os) { *os << file.name; }
+
 constexpr CorpusFile corpus_files[] = {
-    {"world_only.vrn", 0, "header flags 1; every kind of world record"},
-    {"full_scene.vrn", 0, "every node type and track form, splines, a loop and a spin"},
-    {"dummy_hierarchy.vrn", 0, "a nameless dummy with a child mesh"},
-    {"dangling_ids.vrn", 0, "face, node and morph ids that name no record"},
-    {"fractional_frames.vrn", 0, "key frames 12.75 and 29.9"},
-    {"unknown_chunks.vrn", 0, "unknown chunks, the last one running past the end"},
-    {"record_id_minus_one.vrn", 0, "a camera of id -1 and a camera node bound to no record"},
-    {"header_only.vrn", 9, "no world records: the motion load finds no world"},
-    {"empty.vrn", 3, "no header"},
-    {"header_cut.vrn", 3, "11 bytes of header"},
-    {"chunk_header_cut.vrn", 3, "a chunk header of 4 bytes"},
-    {"camera_cut.vrn", 3, "a camera body cut short"},
-    {"body_length_short.vrn", 3, "a camera whose length leaves out most of its body"},
-    {"name_too_long.vrn", 3, "a name of 64 bytes"},
-    {"name_without_nul.vrn", 3, "a name cut by the end of its chunk"},
-    {"vertex_count_huge.vrn", 3, "2^30 vertices in a body of a few bytes"},
-    {"face_count_huge.vrn", 3, "2^31 - 1 faces"},
-    {"negative_counts.vrn", 3, "a vertex count of -3"},
-    {"face_index_out_of_range.vrn", 3, "a face naming vertex 3 of 3"},
-    {"face_index_negative.vrn", 3, "a face naming vertex -1"},
-    {"dummy_with_geometry.vrn", 3, "a dummy whose counts claim vertices"},
-    {"spot_light_cut.vrn", 3, "a spot light without its target, cone and colour"},
-    {"material_maps_cut.vrn", 3, "a material cut inside its maps"},
-    {"key_count_huge.vrn", 3, "2^28 keys in a node of a few bytes"},
-    {"key_count_negative.vrn", 3, "a key count of -2"},
-    {"node_tracks_cut.vrn", 3, "a node cut before its tracks"},
-    {"frames_cut.vrn", 3, "a frames chunk of one float"},
+    {"world_only.vrn", err_ok, "header flags 1; every kind of world record"},
+    {"full_scene.vrn", err_ok, "every node type and track form, splines, a loop and a spin"},
+    {"dummy_hierarchy.vrn", err_ok, "a nameless dummy with a child mesh"},
+    {"dangling_ids.vrn", err_ok, "face, node and morph ids that name no record"},
+    {"fractional_frames.vrn", err_ok, "key frames 12.75 and 29.9"},
+    {"unknown_chunks.vrn", err_ok, "unknown chunks, the last one running past the end"},
+    {"record_id_minus_one.vrn", err_ok, "a camera of id -1 and a camera node bound to no record"},
+    {"header_only.vrn", err_notloaded, "no world records: the motion load finds no world"},
+    {"empty.vrn", err_badfile, "no header"},
+    {"header_cut.vrn", err_badfile, "11 bytes of header"},
+    {"chunk_header_cut.vrn", err_badfile, "a chunk header of 4 bytes"},
+    {"camera_cut.vrn", err_badfile, "a camera body cut short"},
+    {"body_length_short.vrn", err_badfile, "a camera whose length leaves out most of its body"},
+    {"name_too_long.vrn", err_badfile, "a name of 64 bytes"},
+    {"name_without_nul.vrn", err_badfile, "a name cut by the end of its chunk"},
+    {"vertex_count_huge.vrn", err_badfile, "2^30 vertices in a body of a few bytes"},
+    {"face_count_huge.vrn", err_badfile, "2^31 - 1 faces"},
+    {"negative_counts.vrn", err_badfile, "a vertex count of -3"},
+    {"face_index_out_of_range.vrn", err_badfile, "a face naming vertex 3 of 3"},
+    {"face_index_negative.vrn", err_badfile, "a face naming vertex -1"},
+    {"dummy_with_geometry.vrn", err_badfile, "a dummy whose counts claim vertices"},
+    {"spot_light_cut.vrn", err_badfile, "a spot light without its target, cone and colour"},
+    {"material_maps_cut.vrn", err_badfile, "a material cut inside its maps"},
+    {"key_count_huge.vrn", err_badfile, "2^28 keys in a node of a few bytes"},
+    {"key_count_negative.vrn", err_badfile, "a key count of -2"},
+    {"node_tracks_cut.vrn", err_badfile, "a node cut before its tracks"},
+    {"frames_cut.vrn", err_badfile, "a frames chunk of one float"},
 };
 
 class VrnCorpusTest : public testing::TestWithParam<CorpusFile> {};

@@ -159,12 +159,12 @@ TEST_P(RoundTripTest, CopyDumpsAndAnimatesAsTheOriginal) {
         if (code != err_ok)
             GTEST_SKIP() << "no round trip of a file the 3DS reader refuses: "
                          << scene_error_text(code);
-        ASSERT_EQ(scene_save(copy_path.c_str(), source.scene), 0);
+        ASSERT_EQ(scene_save(copy_path.c_str(), source.scene), err_ok);
     }
     scene_init(opt_hierarchy | opt_normals | opt_morph | opt_transform | opt_compat);
     OwnedScene original, copy;
-    ASSERT_EQ(scene_load(original_path.c_str(), original.scene), 0);
-    ASSERT_EQ(scene_load(copy_path.c_str(), copy.scene), 0);
+    ASSERT_EQ(scene_load(original_path.c_str(), original.scene), err_ok);
+    ASSERT_EQ(scene_load(copy_path.c_str(), copy.scene), err_ok);
     EXPECT_EQ(dumps(copy.scene), as_saved(dumps(original.scene)));
 
     const std::vector<Interval> loose = ill_conditioned_intervals(original.scene);

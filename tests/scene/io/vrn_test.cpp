@@ -14,6 +14,7 @@
 #include "tests/scene/io/scene_files.h"
 #include "tests/scene/io/vrn_bytes.h"
 #include "tests/scene/scene_builders.h"
+#include "tests/support/files.h"
 
 namespace scene_io_test {
 namespace {
@@ -25,11 +26,6 @@ using scene_test::new_light;
 using scene_test::new_object;
 using scene_test::new_record;
 using scene_test::new_track;
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Chunk ids of a native file, in file order (the walk of the format itself).
 std::vector<uint16_t> chunk_ids(const std::vector<uint8_t>& file) {
@@ -55,7 +51,7 @@ protected:
 
     std::string save(const std::string& name) {
         std::string path = (temp_dir() / name).string();
-        EXPECT_EQ(scene_save(path.c_str(), built_.scene), 0);
+        EXPECT_EQ(scene_save(path.c_str(), built_.scene), err_ok);
         return path;
     }
 
@@ -212,12 +208,12 @@ protected:
 };
 
 TEST_F(LayoutTest, SaverWritesEveryFieldInLayoutOrder) {
-    EXPECT_EQ(read_file(save("layout.vrn")), expected_file());
+    EXPECT_EQ(read_bytes(save("layout.vrn")), expected_file());
 }
 
 TEST_F(LayoutTest, LoadersReadEveryFieldBack) {
     OwnedScene loaded;
-    ASSERT_EQ(scene_load(write_temp("layout.vrn", expected_file()).c_str(), loaded.scene), 0);
+    ASSERT_EQ(scene_load(write_temp("layout.vrn", expected_file()).c_str(), loaded.scene), err_ok);
     std::vector<uint32_t> types;
     for (WorldNode* n = loaded->world; n; n = n->next) types.push_back(n->type);
     EXPECT_EQ(types, (std::vector<uint32_t>{world_camera, world_light, world_light, world_object,
@@ -269,9 +265,9 @@ TEST_F(LayoutTest, LoadersReadEveryFieldBack) {
 TEST_F(VrnTest, ObjectWithoutArraysIsSavedWithoutGeometry) {
     Object* o = new_object("Freed", 0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     scene_add_world(world_object, o);
-    ASSERT_EQ(scene_free_mesh(built_.scene), 0);
+    ASSERT_EQ(scene_free_mesh(built_.scene), err_ok);
     OwnedScene loaded;
-    ASSERT_EQ(scene_load_world(save("freed.vrn").c_str(), loaded.scene), 0);
+    ASSERT_EQ(scene_load_world(save("freed.vrn").c_str(), loaded.scene), err_ok);
     EXPECT_EQ(objects(loaded.scene)[0]->num_vertices, 0);
     EXPECT_EQ(objects(loaded.scene)[0]->num_faces, 0);
 }
@@ -280,13 +276,13 @@ TEST_F(VrnTest, ObjectWithoutArraysIsSavedWithoutGeometry) {
 
 TEST_F(VrnTest, SceneWithoutKeyframerHasFlagsOneAndNoFramesChunk) {
     scene_add_world(world_camera, new_camera("Cam", 0, {0, 0, 0}, {0, 0, 1}));
-    std::vector<uint8_t> file = read_file(save("world.vrn"));
+    std::vector<uint8_t> file = read_bytes(save("world.vrn"));
     ASSERT_GE(file.size(), 12u);
     EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 12),
               (std::vector<uint8_t>{'V', 'N', 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(chunk_ids(file), std::vector<uint16_t>{0x300});
     OwnedScene loaded;
-    EXPECT_EQ(scene_load(write_temp("world.vrn", file).c_str(), loaded.scene), 0);
+    EXPECT_EQ(scene_load(write_temp("world.vrn", file).c_str(), loaded.scene), err_ok);
     EXPECT_EQ(loaded->keyframer, nullptr);
 }
 
@@ -307,7 +303,7 @@ TEST_F(VrnTest, KeyFramesAreCutToWholeNumbers) {
     OwnedScene loaded;
     ASSERT_EQ(scene_load(write_temp("frames.vrn", one_object_node({12.75f, 30.5f})).c_str(),
                          loaded.scene),
-              0);
+              err_ok);
     Track* position = track_nodes(loaded.scene)[0]->tracks[slot_position];
     EXPECT_EQ(position->keys->frame, 12);
     EXPECT_EQ(position->keys->next->frame, 30);
@@ -328,7 +324,7 @@ TEST_F(VrnTest, RotationTracksAreRebuiltAsTheKeyframerReaderBuildsThem) {
     f.header(3).chunk(0x302, object_body("Box", 0, 0, {}, {}));
     f.chunk(0x405, VrnBytes().ints({0, -1, 0, 0, 0, 3, 0}).raw(keys.bytes()).ints({0, 0}));
     OwnedScene loaded;
-    ASSERT_EQ(scene_load(write_temp("rotation.vrn", f.bytes()).c_str(), loaded.scene), 0);
+    ASSERT_EQ(scene_load(write_temp("rotation.vrn", f.bytes()).c_str(), loaded.scene), err_ok);
     Track* track = track_nodes(loaded.scene)[0]->tracks[slot_object_rotation];
     for (Key *k = track->keys, *r = reference->keys; k || r; k = k->next, r = r->next) {
         ASSERT_TRUE(k && r);
@@ -338,8 +334,8 @@ TEST_F(VrnTest, RotationTracksAreRebuiltAsTheKeyframerReaderBuildsThem) {
     }
     for (float frame : {0.0f, 5.0f, 12.5f, 17.0f, 20.0f}) {
         Quaternion ours, theirs;
-        ASSERT_EQ(track_eval_rotation(track, frame, &ours), 0);
-        ASSERT_EQ(track_eval_rotation(reference.get(), frame, &theirs), 0);
+        ASSERT_EQ(track_eval_rotation(track, frame, &ours), err_ok);
+        ASSERT_EQ(track_eval_rotation(reference.get(), frame, &theirs), err_ok);
         EXPECT_TRUE(quat_equal(&ours, &theirs)) << "frame " << frame;
     }
 }
@@ -356,12 +352,12 @@ TEST_F(VrnTest, LoadersSkipEachOthersChunks) {
     f.chunk(0x304, ambient_body("Amb", 1));
     std::string path = write_temp("mixed.vrn", f.bytes());
     OwnedScene loaded;
-    ASSERT_EQ(scene_load_world(path.c_str(), loaded.scene), 0);
+    ASSERT_EQ(scene_load_world(path.c_str(), loaded.scene), err_ok);
     EXPECT_EQ(loaded->keyframer, nullptr);
     EXPECT_EQ(loaded->frame_end, 0);
     ASSERT_EQ(loaded->world->next->type, world_ambient);
     EXPECT_EQ(loaded->world->next->next, nullptr);
-    ASSERT_EQ(scene_load_motion(path.c_str(), loaded.scene), 0);
+    ASSERT_EQ(scene_load_motion(path.c_str(), loaded.scene), err_ok);
     ASSERT_EQ(track_nodes(loaded.scene).size(), 1u);
     EXPECT_EQ(loaded->keyframer->id, 7);
     EXPECT_EQ(loaded->keyframer->record, loaded->world->record);
@@ -385,7 +381,7 @@ TEST_F(VrnTest, UnresolvedIdsGiveNullPointersThatNothingFollows) {
     f.chunk(0x400, VrnBytes().ints({1, -1, 99, 0, 0, 0}));
     OwnedScene loaded;
     scene_init(opt_hierarchy | opt_normals | opt_morph | opt_transform);
-    ASSERT_EQ(scene_load(write_temp("dangling.vrn", f.bytes()).c_str(), loaded.scene), 0);
+    ASSERT_EQ(scene_load(write_temp("dangling.vrn", f.bytes()).c_str(), loaded.scene), err_ok);
     Object* box = objects(loaded.scene)[0];
     EXPECT_EQ(box->faces[0].mat, nullptr);
     EXPECT_EQ(box->faces[1].mat, nullptr);  // id 4 is a camera, no material
@@ -393,8 +389,8 @@ TEST_F(VrnTest, UnresolvedIdsGiveNullPointersThatNothingFollows) {
     for (TrackNode* node : track_nodes(loaded.scene)) EXPECT_EQ(node->record, nullptr);
     scene_set_current(loaded.scene);
     for (float frame : {0.0f, 5.0f}) {
-        ASSERT_EQ(scene_set_frame(frame), 0);
-        EXPECT_EQ(scene_update(), 0);
+        ASSERT_EQ(scene_set_frame(frame), err_ok);
+        EXPECT_EQ(scene_update(), err_ok);
     }
     testing::internal::CaptureStdout();
     scene_dump_keyframer();
@@ -411,7 +407,7 @@ TEST_F(VrnTest, NodeWithoutRecordComesBackWithoutOne) {
     scene_add_world(world_camera, new_camera("Minus2", -2, {}, {0, 0, 1}));
     scene_test::add_node(node_camera, 0, -1, nullptr);
     OwnedScene loaded;
-    ASSERT_EQ(scene_load(save("unbound.vrn").c_str(), loaded.scene), 0);
+    ASSERT_EQ(scene_load(save("unbound.vrn").c_str(), loaded.scene), err_ok);
     ASSERT_NE(loaded->keyframer, nullptr);
     EXPECT_EQ(loaded->keyframer->record, nullptr);
 }
@@ -424,15 +420,15 @@ TEST_F(VrnTest, SaverReportsWritesThatFail) {
     std::error_code ec;
     fs::remove(full, ec);
     fs::create_symlink("/dev/full", full);
-    EXPECT_EQ(scene_save(full.c_str(), built_.scene), 256);
+    EXPECT_EQ(scene_save(full.c_str(), built_.scene), err_internal);
 }
 
 TEST_F(VrnTest, SaverNeedsACurrentSceneWithAWorld) {
     std::FILE* sink = std::fopen("/dev/null", "wb");
     ASSERT_NE(sink, nullptr);
-    EXPECT_EQ(vrn::save_vrn(sink), 9);
+    EXPECT_EQ(vrn::save_vrn(sink), err_notloaded);
     scene_done();
-    EXPECT_EQ(vrn::save_vrn(sink), 256);
+    EXPECT_EQ(vrn::save_vrn(sink), err_internal);
     std::fclose(sink);
 }
 
@@ -440,14 +436,14 @@ TEST_F(VrnTest, SaverNeedsACurrentSceneWithAWorld) {
 TEST_F(VrnTest, SaverRefusesNamesTheLoadersCannotRead) {
     scene_add_world(world_camera, new_camera(std::string(63, 'a').c_str(), 0, {}, {0, 0, 1}));
     OwnedScene loaded;
-    EXPECT_EQ(scene_load(save("long63.vrn").c_str(), loaded.scene), 0);
+    EXPECT_EQ(scene_load(save("long63.vrn").c_str(), loaded.scene), err_ok);
     EXPECT_STREQ(records<Camera>(loaded.scene, world_camera)[0]->name,
                  std::string(63, 'a').c_str());
 
     scene_add_world(world_camera, new_camera(std::string(64, 'b').c_str(), 1, {}, {0, 0, 1}));
     std::string path = (temp_dir() / "long64.vrn").string();
-    EXPECT_EQ(scene_save(path.c_str(), built_.scene), 7);
-    EXPECT_TRUE(read_file(path).empty());
+    EXPECT_EQ(scene_save(path.c_str(), built_.scene), err_badname);
+    EXPECT_TRUE(read_bytes(path).empty());
 }
 
 }  // namespace

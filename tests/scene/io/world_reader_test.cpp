@@ -42,13 +42,13 @@ const std::vector<Vec3> triangle = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
 
 TEST_F(WorldReader, VersionByteAndShortFiles) {
     std::vector<uint8_t> empty = raw_file({});
-    EXPECT_EQ(load(empty), 0);
+    EXPECT_EQ(load(empty), err_ok);
     std::vector<uint8_t> old = empty;
     old[28] = 1;
-    EXPECT_EQ(load(old), 4);
-    EXPECT_EQ(load(std::vector<uint8_t>(empty.begin(), empty.begin() + 28)), 3);
+    EXPECT_EQ(load(old), err_badver);
+    EXPECT_EQ(load(std::vector<uint8_t>(empty.begin(), empty.begin() + 28)), err_badfile);
     // Cut inside the mesh version chunk, whose first byte is all the check needs.
-    EXPECT_EQ(load(std::vector<uint8_t>(empty.begin(), empty.begin() + 29)), 0);
+    EXPECT_EQ(load(std::vector<uint8_t>(empty.begin(), empty.begin() + 29)), err_ok);
 }
 
 // A file cut inside a trailing chunk that the world reader does not know
@@ -64,7 +64,7 @@ TEST_F(WorldReader, FileCutInsideTrailingUnlistedChunk) {
             });
         });
     bytes.resize(bytes.size() - 20);
-    ASSERT_EQ(load(bytes), 0);
+    ASSERT_EQ(load(bytes), err_ok);
     EXPECT_NE(find<Object>("Tri"), nullptr);
 }
 
@@ -93,7 +93,7 @@ TEST_F(WorldReader, VerticesGetTheEngineAxesAndTheMeshFrame) {
                           });
                       });
                   })),
-                  0);
+                  err_ok);
         Object* o = find<Object>(c.name);
         ASSERT_NE(o, nullptr);
         EXPECT_FLOAT_EQ(o->vertices[0].pos.x, c.expected.x);
@@ -111,7 +111,7 @@ TEST_F(WorldReader, FacesKeepOnlyTheWrapFlagsAndTheirGroupsMaterial) {
                                face_group(f, "Paint", {1, 3});
                            });
               })),
-              0);
+              err_ok);
     Object* o = find<Object>("Quad");
     ASSERT_NE(o, nullptr);
     ASSERT_EQ(o->num_faces, 4);
@@ -141,7 +141,7 @@ TEST_F(WorldReader, IdsInFileOrderAndGroupsBindMaterials) {
                   });
                   w.end();
               })),
-              0);
+              err_ok);
     std::vector<int32_t> ids;
     for (WorldNode* n = scene_.scene->world; n; n = n->next)
         ids.push_back(world_record_header(n).id);
@@ -158,7 +158,7 @@ TEST_F(WorldReader, MaterialDefinedAfterItsMeshFailsTheLoad) {
                            [](ChunkWriter& f) { face_group(f, "Late", {0}); });
                   raw_material(w, "Late");
               })),
-              256);
+              err_internal);
     EXPECT_EQ(scene_.scene->world, nullptr);
 }
 
@@ -183,7 +183,7 @@ TEST_F(WorldReader, CamerasTakeTheirFieldOfViewFromTheLens) {
                   for (const Case& c : cases)
                       camera_chunk(w, ("Lens" + std::to_string(int(c.lens))).c_str(), c.lens);
               })),
-              0);
+              err_ok);
     for (const Case& c : cases) {
         auto* cam = find<Camera>(("Lens" + std::to_string(int(c.lens))).c_str());
         ASSERT_NE(cam, nullptr);
@@ -219,7 +219,7 @@ TEST_F(WorldReader, OmniAndSpotLights) {
                       w.end();
                   }
               })),
-              0);
+              err_ok);
     auto* omni = find<Light>("Omni");
     auto* spot = find<Light>("Spot");
     ASSERT_TRUE(omni && spot);
@@ -297,7 +297,7 @@ TEST_F(WorldReader, MaterialsReadEveryField) {
                       map(m, 0xA204, "GLOSS.GIF", 30);
                   });
               })),
-              0);
+              err_ok);
     auto* m = find<Material>("All");
     ASSERT_NE(m, nullptr);
     EXPECT_FLOAT_EQ(m->ambient.r, 1);
@@ -358,14 +358,16 @@ const std::string long_name(64, 'n');
 
 const Malformed malformed[] = {
     {"NameOf63BytesIsFine", [](ChunkWriter& w) { raw_mesh(w, std::string(63, 'n'), triangle, {}); },
-     0},
-    {"NameLongerThanTheBuffer", [](ChunkWriter& w) { raw_mesh(w, long_name, triangle, {}); }, 3},
-    {"MaterialNameLongerThanTheBuffer", [](ChunkWriter& w) { raw_material(w, long_name); }, 3},
+     err_ok},
+    {"NameLongerThanTheBuffer", [](ChunkWriter& w) { raw_mesh(w, long_name, triangle, {}); },
+     err_badfile},
+    {"MaterialNameLongerThanTheBuffer", [](ChunkWriter& w) { raw_material(w, long_name); },
+     err_badfile},
     {"FaceIndexPastTheVertices",
      [](ChunkWriter& w) {
          raw_mesh(w, "T", triangle, {{0, 1, 3, 0}});
      },
-     3},
+     err_badfile},
     {"MappingForMoreVerticesThanThereAre",
      [](ChunkWriter& w) {
          raw_mesh(w, "T", triangle, {}, [](ChunkWriter& m) {
@@ -375,14 +377,14 @@ const Malformed malformed[] = {
              });
          });
      },
-     3},
+     err_badfile},
     {"GroupFaceIndexPastTheFaces",
      [](ChunkWriter& w) {
          raw_material(w, "M");
          raw_mesh(w, "T", triangle, {{0, 1, 2, 0}}, {},
                   [](ChunkWriter& f) { face_group(f, "M", {1}); });
      },
-     3},
+     err_badfile},
     {"FaceListBeforeVertexList",
      [](ChunkWriter& w) {
          w.begin(chunk3ds::named_object);
@@ -399,7 +401,7 @@ const Malformed malformed[] = {
          });
          w.end();
      },
-     3},
+     err_badfile},
     {"SecondVertexList",
      [](ChunkWriter& w) {
          raw_mesh(w, "T", triangle, {{0, 1, 2, 0}}, [](ChunkWriter& m) {
@@ -409,7 +411,7 @@ const Malformed malformed[] = {
              });
          });
      },
-     3},
+     err_badfile},
     {"VertexListOutsideAMesh",
      [](ChunkWriter& w) {
          chunk(w, chunk3ds::vertex_list, [](ChunkWriter& c) {
@@ -417,7 +419,7 @@ const Malformed malformed[] = {
              c.vec({0, 0, 0});
          });
      },
-     3},
+     err_badfile},
     {"VertexListInsideALight",
      [](ChunkWriter& w) {
          named_light(w, [](ChunkWriter& l) {
@@ -427,17 +429,17 @@ const Malformed malformed[] = {
              });
          });
      },
-     3},
+     err_badfile},
     {"SpotlightWithoutALight",
      [](ChunkWriter& w) {
          chunk(w, chunk3ds::spotlight, [](ChunkWriter& c) {
              for (int i = 0; i < 5; ++i) c.f32(1);
          });
      },
-     3},
+     err_badfile},
     {"MaterialNameOutsideAMaterial",
      [](ChunkWriter& w) { chunk(w, chunk3ds::material_name, [](ChunkWriter& c) { c.str("M"); }); },
-     3},
+     err_badfile},
     {"MaterialColourInsideALight",
      [](ChunkWriter& w) {
          named_light(w, [](ChunkWriter& l) {
@@ -448,9 +450,10 @@ const Malformed malformed[] = {
              });
          });
      },
-     3},
+     err_badfile},
     {"ShortLightData",
-     [](ChunkWriter& w) { chunk(w, chunk3ds::light, [](ChunkWriter& c) { c.f32(1); }); }, 3},
+     [](ChunkWriter& w) { chunk(w, chunk3ds::light, [](ChunkWriter& c) { c.f32(1); }); },
+     err_badfile},
     {"VertexCountForgedPastTheChunk",
      [](ChunkWriter& w) {
          w.begin(chunk3ds::named_object);
@@ -463,27 +466,27 @@ const Malformed malformed[] = {
          });
          w.end();
      },
-     3},
-    {"ChunkLengthBelowTheHeader", [](ChunkWriter& w) { bare_chunk(w, 0x1234, 5); }, 3},
-    {"ChunkLengthZero", [](ChunkWriter& w) { bare_chunk(w, chunk3ds::material, 0); }, 3},
+     err_badfile},
+    {"ChunkLengthBelowTheHeader", [](ChunkWriter& w) { bare_chunk(w, 0x1234, 5); }, err_badfile},
+    {"ChunkLengthZero", [](ChunkWriter& w) { bare_chunk(w, chunk3ds::material, 0); }, err_badfile},
     {"ChunkLongerThanItsParent",
      [](ChunkWriter& w) {
          raw_material(w, "M", [](ChunkWriter& m) { bare_chunk(m, chunk3ds::mat_shading, 100); });
      },
-     3},
+     err_badfile},
     {"ContainersNestedWithoutEnd",
      [](ChunkWriter& w) {
          for (int i = 0; i < 200; ++i) w.begin(chunk3ds::main);
          for (int i = 0; i < 200; ++i) w.end();
      },
-     3},
+     err_badfile},
 };
 
 class MalformedWorld : public WorldReader, public testing::WithParamInterface<Malformed> {};
 
 TEST_P(MalformedWorld, IsReportedAndFreed) {
     EXPECT_EQ(load(raw_file(GetParam().editor)), GetParam().expected);
-    if (GetParam().expected != 0) {
+    if (GetParam().expected != err_ok) {
         EXPECT_EQ(scene_.scene->world, nullptr);
     }
 }

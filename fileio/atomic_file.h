@@ -1,0 +1,93 @@
+// fileio/atomic_file.h: replacing a file whole, through a temporary name beside it.
+//
+// The new contents go into a temporary file in the same directory, which is
+// renamed over the file when complete: a reader sees the old file or the new
+// one, never a part, and a failure leaves the old file as it was. The temporary
+// name is the file's own with "~tmp-XXXXXX" before its extension (the text from
+// the first "." of its name): "out.vrn" is written as "out~tmp-a1B2c3.vrn", so a
+// program that chooses the format by the extension can write the temporary
+// file itself.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace fileio {
+
+struct ReplaceOptions {
+    // fsync the file before the rename and its directory after it, so that the
+    // new file and its name survive a crash of the system. Pictures of every
+    // display refresh do without.
+    bool durable = true;
+    // First remove the temporary files of the same name that a writer killed on
+    // the way (SIGKILL, a crash) left behind. A writer holds a lock on its
+    // temporary file as long as it works on it, so those of a writer still
+    // running are left alone.
+    bool remove_stale = false;
+    // The temporary name ends with this instead of the file's own extension
+    // (with its "."), for a file whose name was given through a symbolic link
+    // with an extension of its own.
+    std::string temp_extension;
+};
+
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    // Removes the temporary file unless commit() renamed it.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file for replacing `path`. A symbolic link at `path`
+    // is followed: the file it points to is replaced and the link stays. The
+    // temporary file gets the permission bits (and, where allowed, the owner) of
+    // the file it replaces, or the usual ones of a new file. False with `why`.
+    bool open(const std::string& path, const ReplaceOptions& options = {},
+              std::string* why = nullptr);
+
+    // The temporary file, open for writing.
+    int fd() const { return fd_; }
+    const std::string& temp_path() const { return temp_; }
+    // The file that commit() replaces: `path` with its symbolic links followed.
+    const std::string& target_path() const { return target_; }
+
+    // Writes all of `data` at the end of the temporary file. False with `why`.
+    bool write(const void* data, size_t size, std::string* why = nullptr);
+
+    // Syncs (when durable), closes and renames the temporary file over the
+    // target, then syncs the directory. False with `why`, the temporary file
+    // removed and the target as it was.
+    bool commit(std::string* why = nullptr);
+
+    // Removes the temporary file; the target stays as it was.
+    void discard();
+
+private:
+    int fd_ = -1;
+    int slot_ = -1;  // in the table of temporary files that signals remove
+    bool durable_ = true;
+    std::string temp_, target_;
+};
+
+// Whether files can be made in `dir`: it exists, is a directory and may be
+// written (also on a read-only file system, which permission bits do not show).
+// False with errno set and `why`.
+bool directory_writable(const std::string& dir, std::string* why = nullptr);
+
+// Whether `path` could be replaced: the directory of the file it names (its
+// symbolic links followed) exists and may be written, and the file is not a
+// directory. False with errno set and `why`.
+bool can_replace(const std::string& path, std::string* why = nullptr);
+
+// `size` bytes at `data` as the new contents of `path`, through an AtomicFile.
+bool replace_file(const std::string& path, const void* data, size_t size,
+                  const ReplaceOptions& options = {}, std::string* why = nullptr);
+
+// Removes every temporary file that an AtomicFile holds at this moment. Safe in a
+// signal handler.
+void remove_temporaries();
+
+// Handlers for SIGINT, SIGTERM and SIGHUP that remove the temporary files, then
+// end the program as the signal would have without them.
+void remove_temporaries_on_signals();
+
+}  // namespace fileio

@@ -1,0 +1,568 @@
+// Setting up a scene's view (cameras, textures, palette) and drawing its frames
+// with the depth-tested fillers.
+#include "render/scene_view.h"
+
+#include <libimagequant.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <numbers>
+#include <set>
+
+#include "image/image_file.h"
+#include "scene/scene.h"
+
+namespace {
+
+// Colours that every palette keeps: behind the scene, and the player's text with
+// its shadow.
+constexpr uint8_t background_rgb[3] = {40, 44, 56};
+constexpr uint8_t text_rgb[3] = {255, 255, 255};
+constexpr uint8_t shadow_rgb[3] = {0, 0, 0};
+
+// Light that reaches every face, so that nothing turned away from all lights is
+// lost in black.
+constexpr float minimum_ambient = 0.18f;
+// The head light of a scene without lights is a little weaker than full, so that
+// faces seen head-on keep their diffuse colour.
+constexpr float head_light = 0.82f;
+// Corners whose smoothed normal is more than about 40 degrees off a face's are on
+// an edge the face does not share its shading across.
+constexpr float crease_cosine = 0.76f;
+// Textures larger than this (after rounding up to powers of two) are sampled
+// down: nothing at the frame sizes we draw needs more texels.
+constexpr int32_t max_texture_side = 1024;
+// Folders beside the scene where its maps are looked for when they are not
+// beside it (matched without regard to case).
+constexpr const char* texture_folders[] = {"texture", "textures", "maps"};
+// Pixels of each texture that the palette's histogram sees, at most.
+constexpr int32_t histogram_side = 128;
+
+// The automatic camera: its field of view, height above the box's centre and
+// one turn every this many frames.
+constexpr float auto_fov_degrees = 45.0f;
+constexpr float auto_elevation = 0.42f;  // radians
+constexpr float auto_turn_frames = 360.0f;
+constexpr float auto_start_angle = 0.5f;  // radians, from the front (-y)
+
+Vector sub(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector cross(const Vector& a, const Vector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vector normalised(const Vector& v) {
+    const float len = std::sqrt(dot(v, v));
+    if (!(len > 0.0f) || !std::isfinite(len)) return {0, 0, 0};
+    return {v.x / len, v.y / len, v.z / len};
+}
+Vector transformed(const Matrix& m, const Vector& p) {
+    return {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3],
+            m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],
+            m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]};
+}
+
+// The folder of that name (in any case) in `directory`; "" when there is none.
+std::string find_folder(const std::string& directory, const char* name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory(ec)) continue;
+        const std::string leaf = it->path().filename().string();
+        if (strcasecmp(leaf.c_str(), name) == 0) return it->path().string();
+    }
+    return "";
+}
+
+int32_t power_of_two_at_least(int32_t n) {
+    int32_t p = 1;
+    while (p < n && p < max_texture_side) p *= 2;
+    return p;
+}
+
+uint8_t to_byte(float c) { return uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+bool drawn(const Object& object) {
+    return object.num_faces > 0 && object.faces && object.vertices &&
+           !(object.flags & (object_hidden | object_display_hidden | object_dummy));
+}
+
+// A corner while a face is clipped and projected.
+struct Corner {
+    Vector p;  // camera space
+    float u, v, shade;
+};
+
+Corner along(const Corner& a, const Corner& b, float near) {
+    const float t = (near - a.p.z) / (b.p.z - a.p.z);
+    auto mix = [t](float x, float y) { return x + (y - x) * t; };
+    return {{mix(a.p.x, b.p.x), mix(a.p.y, b.p.y), near},
+            mix(a.u, b.u),
+            mix(a.v, b.v),
+            mix(a.shade, b.shade)};
+}
+
+}  // namespace
+
+SceneView::SceneView(const SceneViewOptions& options)
+    : width_(std::max(options.width, 1)),
+      height_(std::max(options.height, 1)),
+      aspect_(options.square_pixels ? float(height_) / float(width_) : 0.75f),
+      pixels_(size_t(width_) * height_),
+      depth_(size_t(width_) * height_),
+      nearest_cache_(size_t(1) << 18, int16_t(-1)) {
+    collect();
+    place_unanimated_objects();
+    load_textures(options.texture_directory);
+    build_palette();
+    for (Camera* camera : cameras_) fit(camera);
+    frame_box();
+}
+
+void SceneView::collect() {
+    Scene* scene = nullptr;
+    scene_get_current(&scene);
+    if (!scene) return;
+    for (WorldNode* node = scene->world; node; node = node->next) {
+        if (!node->record) continue;
+        switch (node->type) {
+            case world_camera:
+                cameras_.push_back(static_cast<Camera*>(node->record));
+                break;
+            case world_light:
+                lights_.push_back(static_cast<const Light*>(node->record));
+                break;
+            case world_object:
+                objects_.push_back(static_cast<Object*>(node->record));
+                break;
+            case world_ambient:
+                ambient_ = static_cast<const Ambient*>(node->record)->color;
+                break;
+            case world_material: {
+                MaterialLook look;
+                look.material = static_cast<const Material*>(node->record);
+                look.flat = look.material->shading == shading_flat;
+                looks_.push_back(look);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (scene->keyframer) {
+        first_frame_ = scene->frame_start;
+        last_frame_ = std::max(scene->frame_end, scene->frame_start);
+        animated_ = last_frame_ > first_frame_;
+    }
+}
+
+void SceneView::place_unanimated_objects() {
+    // Only the keyframer gives an object its matrix; one that no keyframer node
+    // animates (every object of a file without a keyframer) stays where its
+    // vertices are.
+    Scene* scene = nullptr;
+    scene_get_current(&scene);
+    std::set<const void*> animated;
+    for (const TrackNode* n = scene ? scene->keyframer : nullptr; n; n = n->next)
+        if (n->type == node_object && n->record) animated.insert(n->record);
+    for (Object* object : objects_)
+        if (!animated.count(object)) mat_identity(&object->matrix);
+}
+
+void SceneView::load_textures(const std::string& directory) {
+    std::map<std::string, int32_t> by_name;
+    for (MaterialLook& look : looks_) {
+        const char* name = look.material->texture.filename;
+        if (!name || !*name) continue;
+        auto known = by_name.find(name);
+        if (known != by_name.end()) {
+            look.texture = known->second;
+            continue;
+        }
+        by_name[name] = -1;
+        std::string path = image::find_file(directory, name);
+        // Scenes often keep their maps in a folder of their own beside them.
+        for (const char* folder : texture_folders) {
+            if (!path.empty()) break;
+            const std::string sub = find_folder(directory, folder);
+            if (!sub.empty()) path = image::find_file(sub, name);
+        }
+        image::Rgba picture;
+        const image::Status status =
+            path.empty() ? image::Status::missing : image::load_file(path, &picture);
+        if (status != image::Status::ok || picture.width <= 0 || picture.height <= 0) {
+            problems_.push_back("cannot read the texture map " + std::string(name) +
+                                " of material " +
+                                (look.material->name ? look.material->name : "(none)") + ": " +
+                                image::status_text(status) + "; it is shaded instead");
+            continue;
+        }
+        // Nearest-texel resampling to powers of two keeps every texel's colour
+        // and lets the filler repeat the texture by masking.
+        TextureImage t;
+        t.width = power_of_two_at_least(picture.width);
+        t.height = power_of_two_at_least(picture.height);
+        t.rgba.resize(size_t(t.width) * t.height * 4);
+        for (int32_t y = 0; y < t.height; ++y) {
+            const int32_t sy = int32_t(int64_t(y) * picture.height / t.height);
+            for (int32_t x = 0; x < t.width; ++x) {
+                const int32_t sx = int32_t(int64_t(x) * picture.width / t.width);
+                std::copy_n(&picture.pixels[(size_t(sy) * picture.width + sx) * 4], 4,
+                            &t.rgba[(size_t(y) * t.width + x) * 4]);
+            }
+        }
+        look.texture = int32_t(textures_.size());
+        by_name[name] = look.texture;
+        textures_.push_back(std::move(t));
+    }
+}
+
+const SceneView::MaterialLook& SceneView::look_of(const Material* material) const {
+    for (const MaterialLook& look : looks_)
+        if (look.material == material) return look;
+    return default_look_;
+}
+
+// The colour a material is shaded in: its diffuse colour, or its ambient one when
+// the diffuse is black, or a light grey for faces without a material.
+static Color base_colour(const Material* m) {
+    if (!m) return {0.72f, 0.72f, 0.72f};
+    const Color& d = m->diffuse;
+    if (d.r + d.g + d.b > 0.0f) return d;
+    const Color& a = m->ambient;
+    if (a.r + a.g + a.b > 0.0f) return a;
+    return d;
+}
+
+void SceneView::build_palette() {
+    // Each ramp runs from black to the material's colour; the quantiser sees
+    // every step, weighted by how many faces use the material, and the texels of
+    // every texture.
+    std::map<const Material*, uint32_t> faces_of;
+    for (const Object* object : objects_)
+        for (int32_t i = 0; i < object->num_faces && object->faces; ++i)
+            ++faces_of[object->faces[i].mat];
+    std::map<uint32_t, uint32_t> counts;
+    auto add = [&counts](uint8_t r, uint8_t g, uint8_t b, uint32_t n) {
+        counts[(uint32_t(r) << 16) | (uint32_t(g) << 8) | b] += n;
+    };
+    auto add_ramp = [&](const Material* m) {
+        const Color c = base_colour(m);
+        const uint32_t weight = 64 + std::min<uint32_t>(faces_of[m], 4096) / 4;
+        for (int32_t i = 0; i < ramp_levels; ++i) {
+            const float s = float(i) / float(ramp_levels - 1);
+            add(to_byte(c.r * s), to_byte(c.g * s), to_byte(c.b * s), weight);
+        }
+    };
+    for (const MaterialLook& look : looks_)
+        if (look.texture < 0) add_ramp(look.material);
+    if (faces_of.count(nullptr)) add_ramp(nullptr);
+    for (const TextureImage& t : textures_) {
+        const int32_t step_x = std::max(1, t.width / histogram_side);
+        const int32_t step_y = std::max(1, t.height / histogram_side);
+        for (int32_t y = 0; y < t.height; y += step_y)
+            for (int32_t x = 0; x < t.width; x += step_x) {
+                const uint8_t* p = &t.rgba[(size_t(y) * t.width + x) * 4];
+                add(p[0], p[1], p[2], 1);
+            }
+    }
+
+    liq_attr* attr = liq_attr_create();
+    liq_set_max_colors(attr, 256);
+    liq_histogram* histogram = liq_histogram_create(attr);
+    std::vector<liq_histogram_entry> entries;
+    entries.reserve(counts.size());
+    for (const auto& [rgb, n] : counts)
+        entries.push_back({{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255}, n});
+    for (const uint8_t* fixed : {background_rgb, text_rgb, shadow_rgb})
+        liq_histogram_add_fixed_color(histogram, {fixed[0], fixed[1], fixed[2], 255}, 0);
+    if (!entries.empty())
+        liq_histogram_add_colors(histogram, attr, entries.data(), int(entries.size()), 0);
+    liq_result* result = nullptr;
+    if (liq_histogram_quantize(histogram, attr, &result) == LIQ_OK) {
+        const liq_palette* p = liq_get_palette(result);
+        for (unsigned i = 0; i < p->count && i < 256; ++i) {
+            palette_[i * 3] = p->entries[i].r;
+            palette_[i * 3 + 1] = p->entries[i].g;
+            palette_[i * 3 + 2] = p->entries[i].b;
+        }
+        // Unused entries repeat the first, so that a nearest search never
+        // prefers one.
+        for (unsigned i = p->count; i < 256; ++i) std::copy_n(&palette_[0], 3, &palette_[i * 3]);
+        liq_result_destroy(result);
+    }
+    liq_histogram_destroy(histogram);
+    liq_attr_destroy(attr);
+
+    background_ =
+        nearest(background_rgb[0] / 255.0f, background_rgb[1] / 255.0f, background_rgb[2] / 255.0f);
+    text_ = nearest(1, 1, 1);
+    shadow_ = nearest(0, 0, 0);
+    auto fill_ramp = [this](MaterialLook& look) {
+        const Color c = base_colour(look.material);
+        for (int32_t i = 0; i < ramp_levels; ++i) {
+            const float s = float(i) / float(ramp_levels - 1);
+            look.ramp[i] = nearest(c.r * s, c.g * s, c.b * s);
+        }
+    };
+    for (MaterialLook& look : looks_) fill_ramp(look);
+    fill_ramp(default_look_);
+    for (TextureImage& t : textures_) {
+        t.texels.resize(size_t(t.width) * t.height);
+        for (size_t i = 0; i < t.texels.size(); ++i)
+            t.texels[i] = nearest(t.rgba[i * 4] / 255.0f, t.rgba[i * 4 + 1] / 255.0f,
+                                  t.rgba[i * 4 + 2] / 255.0f);
+        t.rgba.clear();
+        t.rgba.shrink_to_fit();
+    }
+}
+
+uint8_t SceneView::nearest(float r, float g, float b) {
+    const int32_t qr = to_byte(r) >> 2, qg = to_byte(g) >> 2, qb = to_byte(b) >> 2;
+    const size_t key = (size_t(qr) << 12) | (size_t(qg) << 6) | size_t(qb);
+    if (nearest_cache_[key] >= 0) return uint8_t(nearest_cache_[key]);
+    const int32_t cr = (qr << 2) | (qr >> 4), cg = (qg << 2) | (qg >> 4),
+                  cb = (qb << 2) | (qb >> 4);
+    int32_t best = 0;
+    int64_t best_distance = INT64_MAX;
+    for (int32_t i = 0; i < 256; ++i) {
+        const int32_t dr = palette_[i * 3] - cr, dg = palette_[i * 3 + 1] - cg,
+                      db = palette_[i * 3 + 2] - cb;
+        // Green counts most and blue least, roughly as the eye weighs them.
+        const int64_t d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+        if (d < best_distance) {
+            best_distance = d;
+            best = i;
+        }
+    }
+    nearest_cache_[key] = int16_t(best);
+    return uint8_t(best);
+}
+
+void SceneView::fit(Camera* camera) const {
+    camera->width = float(width_);
+    camera->height = float(height_);
+    camera->aspect = aspect_;
+}
+
+Camera* SceneView::find_camera(const std::string& name) const {
+    for (Camera* camera : cameras_)
+        if (camera->name && name == camera->name) return camera;
+    return nullptr;
+}
+
+void SceneView::frame_box() {
+    // The box of everything drawn at the first frame, in world space.
+    scene_set_camera(nullptr);
+    Scene* scene = nullptr;
+    scene_get_current(&scene);
+    if (scene && scene->keyframer) {
+        scene->frame = first_frame_;
+        scene_update();
+    } else {
+        scene_transform();
+    }
+    Vector lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    for (const Object* object : objects_) {
+        if (!drawn(*object)) continue;
+        for (int32_t i = 0; i < object->num_vertices; ++i) {
+            const Vector& p = object->vertices[i].tpos;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+    }
+    if (lo.x <= hi.x) {
+        box_centre_ = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+        box_radius_ = std::max(std::sqrt(dot(sub(hi, lo), sub(hi, lo))) / 2, 1e-3f);
+    }
+    // Close enough for a camera inside the scene, far enough for the depths'
+    // precision.
+    near_ = std::max(box_radius_ * 1e-4f, 1e-4f);
+}
+
+void SceneView::place_automatic_camera(float frame) {
+    // The camera circles about the vertical through the box's centre, a little
+    // above it, and sees the whole box's sphere.
+    const float tan_half = std::tan(auto_fov_degrees * 0.5f * std::numbers::pi_v<float> / 180.0f);
+    auto_camera_.fov = auto_fov_degrees;
+    auto_camera_.width = float(width_);
+    auto_camera_.height = float(height_);
+    auto_camera_.aspect = aspect_;
+    auto_camera_.persp_x = width_ * 0.5f / tan_half;
+    auto_camera_.persp_y = height_ * 0.5f / aspect_ / tan_half;
+    // The narrower of the two half-angles of the view.
+    const float half_x = std::atan(width_ * 0.5f / auto_camera_.persp_x);
+    const float half_y = std::atan(height_ * 0.5f / auto_camera_.persp_y);
+    const float distance = box_radius_ * 1.08f / std::sin(std::min(half_x, half_y));
+    const float angle = auto_start_angle +
+                        2 * std::numbers::pi_v<float> * (frame - first_frame_) / auto_turn_frames;
+    const float across = distance * std::cos(auto_elevation) * std::sin(angle);
+    const float along = -distance * std::cos(auto_elevation) * std::cos(angle);
+    const float above = distance * std::sin(auto_elevation);
+    // The engine keeps y up (the readers exchange a file's y and z, which also
+    // makes its space left-handed, as the camera's is).
+    const Vector eye{box_centre_.x + across, box_centre_.y + above, box_centre_.z + along};
+    auto_camera_.position = eye;
+    auto_camera_.target = box_centre_;
+    const Vector forward = normalised(sub(box_centre_, eye));
+    const Vector right = normalised(cross(Vector{0, 1, 0}, forward));
+    const Vector up = cross(forward, right);
+    const Vector* rows[3] = {&right, &up, &forward};
+    for (int r = 0; r < 3; ++r) {
+        auto_camera_.matrix.m[r][0] = rows[r]->x;
+        auto_camera_.matrix.m[r][1] = rows[r]->y;
+        auto_camera_.matrix.m[r][2] = rows[r]->z;
+        auto_camera_.matrix.m[r][3] = -dot(*rows[r], eye);
+    }
+}
+
+void SceneView::evaluate(float frame, Camera* camera) {
+    Scene* scene = nullptr;
+    scene_get_current(&scene);
+    if (!scene) return;
+    Camera* through = camera ? camera : &auto_camera_;
+    if (!camera) place_automatic_camera(frame);
+    scene_set_camera(through);
+    if (scene->keyframer) {
+        // The last frame of the range is shown too, which scene_set_frame's
+        // half-open range would refuse.
+        scene->frame = std::clamp(frame, first_frame_, last_frame_);
+        scene_update();
+    } else {
+        if (camera) camera_update(camera);
+        scene_transform();
+    }
+    drawing_ = through;
+}
+
+bool SceneView::project(const Vector& p, float* x, float* y) const {
+    if (!drawing_ || !(p.z > 0.0f)) return false;
+    *x = p.x * drawing_->persp_x / p.z + width_ * 0.5f;
+    *y = height_ * 0.5f - p.y * drawing_->persp_y / p.z;
+    return true;
+}
+
+void SceneView::draw(float frame, Camera* camera) {
+    evaluate(frame, camera);
+    std::fill(pixels_.begin(), pixels_.end(), background_);
+    std::fill(depth_.begin(), depth_.end(), 0.0f);
+    if (!drawing_) return;
+    for (const Object* object : objects_)
+        if (drawn(*object)) draw_object(*object, *drawing_);
+}
+
+void SceneView::draw_object(const Object& object, const Camera& camera) {
+    // Normals from the transformed corners, so that morphing shapes are lit as
+    // they stand; every face adds its own (by area) to its corners.
+    vertex_normals_.assign(size_t(object.num_vertices), Vector{0, 0, 0});
+    for (int32_t i = 0; i < object.num_faces; ++i) {
+        const Face& f = object.faces[i];
+        const Vector n = cross(sub(f.pb->tpos, f.pa->tpos), sub(f.pc->tpos, f.pa->tpos));
+        for (int32_t corner : {f.a, f.b, f.c}) {
+            if (corner < 0 || corner >= object.num_vertices) continue;
+            Vector& sum = vertex_normals_[size_t(corner)];
+            sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
+        }
+    }
+    for (Vector& n : vertex_normals_) n = normalised(n);
+
+    // The lights in the camera's space, with their strength (the brightest of
+    // their components).
+    struct Lamp {
+        Vector p;
+        float strength;
+    };
+    std::vector<Lamp> lamps;
+    for (const Light* light : lights_) {
+        const float s =
+            std::clamp(std::max({light->color.r, light->color.g, light->color.b}), 0.0f, 1.0f);
+        if (s > 0.0f) lamps.push_back({transformed(camera.matrix, light->position), s});
+    }
+    const float ambient =
+        std::clamp(std::max({ambient_.r, ambient_.g, ambient_.b, minimum_ambient}), 0.0f, 1.0f);
+    auto shade = [&](const Vector& p, const Vector& n) {
+        float s = ambient;
+        if (lights_.empty()) {
+            s += head_light * std::max(0.0f, -dot(n, normalised(p)));
+        } else {
+            for (const Lamp& lamp : lamps)
+                s += lamp.strength * std::max(0.0f, dot(n, normalised(sub(lamp.p, p))));
+        }
+        return std::min(s, 1.0f);
+    };
+
+    const ViewTarget target{pixels_.data(), depth_.data(), width_, height_};
+    const Material* last_material = nullptr;
+    const MaterialLook* look = &look_of(nullptr);
+    for (int32_t i = 0; i < object.num_faces; ++i) {
+        const Face& f = object.faces[i];
+        if (f.mat != last_material || i == 0) {
+            look = &look_of(f.mat);
+            last_material = f.mat;
+        }
+        const Vertex* v[3] = {f.pa, f.pb, f.pc};
+        const int32_t index[3] = {f.a, f.b, f.c};
+        if (v[0]->tpos.z < near_ && v[1]->tpos.z < near_ && v[2]->tpos.z < near_) continue;
+        Vector face_normal =
+            normalised(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
+        // Both sides of a face are lit: the side the camera sees takes the light.
+        const float side = dot(face_normal, v[0]->tpos) > 0.0f ? -1.0f : 1.0f;
+        face_normal = {face_normal.x * side, face_normal.y * side, face_normal.z * side};
+
+        const TextureImage* texture =
+            look->texture >= 0 ? &textures_[size_t(look->texture)] : nullptr;
+        Corner corners[3];
+        for (int k = 0; k < 3; ++k) {
+            corners[k].p = v[k]->tpos;
+            if (texture) {
+                corners[k].u = v[k]->u * texture->width;
+                corners[k].v = (1.0f - v[k]->v) * texture->height;
+                corners[k].shade = 1;
+            } else {
+                Vector n = face_normal;
+                if (!look->flat && index[k] >= 0 && index[k] < object.num_vertices) {
+                    const Vector& vn = vertex_normals_[size_t(index[k])];
+                    n = {vn.x * side, vn.y * side, vn.z * side};
+                    // A corner on a sharp edge (its smoothed normal far from the
+                    // face's) takes the face's own: boxes stay flat, curved
+                    // surfaces smooth.
+                    if (dot(n, face_normal) < crease_cosine) n = face_normal;
+                }
+                corners[k].u = corners[k].v = 0;
+                corners[k].shade = shade(v[k]->tpos, n);
+            }
+        }
+        // Clipped at the near plane: one or two triangles.
+        Corner polygon[4];
+        int32_t count = 0;
+        for (int k = 0; k < 3; ++k) {
+            const Corner& a = corners[k];
+            const Corner& b = corners[(k + 1) % 3];
+            const bool a_in = a.p.z >= near_, b_in = b.p.z >= near_;
+            if (a_in) polygon[count++] = a;
+            if (a_in != b_in) polygon[count++] = along(a, b, near_);
+        }
+        ViewVertex screen[4];
+        for (int32_t k = 0; k < count; ++k) {
+            const Corner& c = polygon[k];
+            screen[k] = {c.p.x * camera.persp_x / c.p.z + width_ * 0.5f,
+                         height_ * 0.5f - c.p.y * camera.persp_y / c.p.z,
+                         1.0f / c.p.z,
+                         c.u,
+                         c.v,
+                         c.shade};
+        }
+        for (int32_t k = 1; k + 1 < count; ++k) {
+            if (texture) {
+                const ViewTexture t{texture->texels.data(), texture->width, texture->height};
+                fill_textured_depth(target, screen[0], screen[k], screen[k + 1], t);
+            } else {
+                fill_ramp_depth(target, screen[0], screen[k], screen[k + 1], look->ramp.data(),
+                                ramp_levels);
+            }
+        }
+    }
+}

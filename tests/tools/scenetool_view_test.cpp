@@ -1,0 +1,215 @@
+// scenetool render and play run as a user runs them: the pictures written, the
+// errors, one loop of play without a window, and the window's keys under a
+// virtual X server.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/image_file.h"
+#include "tests/support/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+fs::path temp_dir() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("scenetool_view_" + std::to_string(getpid()));
+        fs::remove_all(d);
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// Runs `program` with `args` (and the environment's DISPLAY as it is); waits
+// for it unless `pid_out` takes its process id.
+Outcome run(const std::vector<std::string>& command, pid_t* pid_out = nullptr) {
+    const fs::path err_file = temp_dir() / "stderr.txt";
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open("/dev/null", O_WRONLY);
+        int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    Outcome r;
+    if (pid_out) {
+        *pid_out = pid;
+        return r;
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.err = read_file(err_file);
+    return r;
+}
+
+Outcome scenetool(std::vector<std::string> args) {
+    args.insert(args.begin(), KELPO_SCENETOOL);
+    return run(args);
+}
+
+image::Rgba picture(const fs::path& path) {
+    image::Rgba rgba;
+    EXPECT_EQ(image::load_file(path.string(), &rgba), image::Status::ok) << path;
+    return rgba;
+}
+
+TEST(ScenetoolRender, WritesOnePictureOrAFolderOfThem) {
+    const fs::path one = temp_dir() / "one.png";
+    Outcome r =
+        scenetool({"render", "1.3ds", "--camera", "Camera01", "--frame", "40", "-o", one.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // the maps are found in the data folder's TEXTURE
+    const image::Rgba p = picture(one);
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 200);
+
+    const fs::path dir = temp_dir() / "frames";
+    r = scenetool({"render", "1.3ds", "--frames", "10:30:10", "--size", "96x72", "--camera", "auto",
+                   "-o", dir.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"000010.png", "000020.png", "000030.png"}));
+    const image::Rgba a = picture(dir / "000010.png"), b = picture(dir / "000030.png");
+    EXPECT_EQ(a.width, 96);
+    EXPECT_EQ(a.height, 72);
+    EXPECT_NE(a.pixels, b.pixels);
+}
+
+TEST(ScenetoolRender, ErrorsSayWhatIsWrong) {
+    // A scene whose maps are not beside it: each is named once, the picture is
+    // still written.
+    const fs::path alone = temp_dir() / "alone";
+    fs::create_directories(alone);
+    fs::copy_file("1.3ds", alone / "1.3ds", fs::copy_options::overwrite_existing);
+    const fs::path out = temp_dir() / "alone.png";
+    Outcome r = scenetool({"render", (alone / "1.3ds").string(), "-o", out.string()});
+    EXPECT_EQ(r.status, 0);
+    size_t at = r.err.find("T-GRND.GIF");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("T-GRND.GIF", at + 1), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("shaded instead"), std::string::npos);
+    EXPECT_TRUE(fs::exists(out));
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const fs::path broken = temp_dir() / "broken.3ds";
+    std::ofstream(broken) << "not a scene";
+    const std::vector<Case> cases = {
+        {{"render", broken.string(), "-o", "x.png"}, 1, "cannot load"},
+        {{"render", "1.3ds", "--camera", "Nobody", "-o", "x.png"},
+         1,
+         "its cameras: Camera01, Camera02, Camera03, Camera04"},
+        {{"render", "1.3ds", "--frame", "500", "-o", "x.png"}, 1, "outside"},
+        {{"render", "1.3ds", "--size", "0x10", "-o", "x.png"}, 2, "--size"},
+        {{"render", "1.3ds"}, 2, "-o OUT"},
+        {{"render", "1.3ds", "--frames", "5:1", "-o", "x"}, 2, "--frames"},
+        {{"play", "1.3ds", "--speed", "0", "--headless"}, 2, "--speed"},
+        {{"play", "1.3ds", "--camera", "Nobody", "--headless"}, 1, "its cameras"},
+    };
+    for (const Case& c : cases) {
+        r = scenetool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[1] << " " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// Without a window, play shows one loop: the scene's 100 frames at 30 a second
+// are 3.33 s of display refreshes at 70.086 a second.
+TEST(ScenetoolPlay, HeadlessWritesTheFramesOfOneLoop) {
+    const fs::path dir = temp_dir() / "loop";
+    Outcome r = scenetool({"play", "1.3ds", "--headless", "--frames", dir.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    long count = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    EXPECT_NEAR(count, 100 / 30.0 * 70.086, 4);
+
+    // Keys end it early: Escape after a second.
+    const fs::path early = temp_dir() / "early";
+    r = scenetool({"play", "1.3ds", "--headless", "--keys", "300:c,600:space,1000:esc", "--frames",
+                   early.string(), "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    count = std::distance(fs::directory_iterator(early), fs::directory_iterator());
+    EXPECT_NEAR(count, 70, 3);
+}
+
+// In a window under a virtual X server, Escape and a close request both end
+// the player with status 0.
+TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "no Xvfb or xdotool";
+    const std::string display = ":" + std::to_string(90 + getpid() % 500);
+    pid_t server = 0;
+    run({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, &server);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    setenv("DISPLAY", display.c_str(), 1);
+    for (const char* how : {"key", "signal"}) {
+        pid_t player = 0;
+        run({KELPO_SCENETOOL, "play", "1.3ds", "--mute", "--scale", "1"}, &player);
+        std::string window_id;
+        for (int tries = 0; tries < 100 && window_id.empty(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const fs::path ids = temp_dir() / "window.txt";
+            std::system(("xdotool search --pid " + std::to_string(player) + " > " + ids.string() +
+                         " 2>/dev/null")
+                            .c_str());
+            window_id = read_file(ids);
+            while (!window_id.empty() && window_id.back() == '\n') window_id.pop_back();
+            if (window_id.find('\n') != std::string::npos) window_id.erase(window_id.find('\n'));
+        }
+        ASSERT_FALSE(window_id.empty()) << "no window appeared";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Without a window manager nobody sends the close button's request;
+        // a terminating signal takes the same way (a close request).
+        if (std::string(how) == "key")
+            std::system(("xdotool key --window " + window_id + " Escape >/dev/null 2>&1").c_str());
+        else
+            kill(player, SIGTERM);
+        int wstatus = -1;
+        for (int tries = 0; tries < 100; ++tries) {
+            if (waitpid(player, &wstatus, WNOHANG) == player) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            wstatus = -1;
+        }
+        if (wstatus == -1) {
+            kill(player, SIGKILL);
+            waitpid(player, &wstatus, 0);
+            ADD_FAILURE() << how << ": the player did not end";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(wstatus)) << how;
+        EXPECT_EQ(WEXITSTATUS(wstatus), 0) << how;
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+}
+
+}  // namespace
