@@ -5,6 +5,15 @@
 #include "display/display.h"  // Palette
 #include "gif/gif_decode.h"   // the same decoder on files in memory
 
+// What the loads did, counted so that a slower machine's time for them can be
+// priced: bytes of the files read and pixels decoded. The counts only grow;
+// whoever prices them takes a copy and clears them.
+struct GifWork {
+    int64_t bytes = 0;
+    int64_t pixels = 0;
+};
+extern GifWork gif_work;
+
 // Palette of the last picture whose colour table was read (components 0-63);
 // survives failed loads.
 extern Palette gif_palette;

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 
 Palette gif_palette{};
+GifWork gif_work;
 
 namespace {
 
@@ -44,7 +45,12 @@ int gif_load(const char* name, uint8_t* dest, size_t capacity, int set_palette, 
     if (height) *height = header.height;
     if (!dest) return 1;
 
-    switch (gif_decode_pixels(header, bytes.data(), bytes.size(), dest, capacity, nullptr)) {
+    size_t pixels = 0;
+    const GifStatus status =
+        gif_decode_pixels(header, bytes.data(), bytes.size(), dest, capacity, &pixels);
+    gif_work.bytes += static_cast<int64_t>(bytes.size());
+    gif_work.pixels += static_cast<int64_t>(pixels);
+    switch (status) {
         case gif_ok:
             return 1;
         case gif_bad_code_size:

@@ -12,6 +12,7 @@
 
 #include "fileio/regular_file.h"
 #include "platform/files.h"
+#include "platform/period_pc.h"
 #include "platform/trace.h"
 
 namespace platform {
@@ -130,6 +131,12 @@ std::FILE* open_file(const char* dos_name, const char* mode, std::string* why) {
                : error == EFBIG            ? "larger than 1 GiB"
                                            : std::strerror(error);
     trace_event("open %s %s", dos_name, file ? "ok" : unusable ? "bad" : "missing");
+    if (file) {
+        // The period PC's disk takes its time to find and read the file.
+        struct stat st;
+        pc::file_read(dos_name,
+                      stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0);
+    }
     errno = error;
     return file;
 }

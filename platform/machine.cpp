@@ -32,8 +32,11 @@ struct State {
     Clock::time_point start;
     int64_t now = 0;
     bool paced = true;
-    int64_t last_refresh = -1;   // the last refresh handed to the sinks
-    bool frame_pending = false;  // a frame copied but not displayed yet
+    int64_t last_refresh = -1;  // the last refresh handed to the sinks
+    // The last frame copied is held on screen until this refresh has shown it.
+    int64_t hold_until = -1;
+    int64_t copied_after = -1;   // the last refresh handed out when it was copied
+    bool frame_pending = false;  // under the real clock: a frame copied, not displayed yet
     std::deque<KeyByte> keys;    // in time order
     EventPump pump = nullptr;
     Advance advance = nullptr;
@@ -48,7 +51,9 @@ struct State {
     // waits already over and catches up.
     int64_t timeline = 0;
     int64_t timeline_refresh = -1;  // the last refresh the time line has displayed
-    bool timeline_frame_pending = false;
+    // As hold_until and copied_after, on the time line.
+    int64_t timeline_hold_until = -1;
+    int64_t timeline_copied_after = -1;
 };
 
 State state;
@@ -114,13 +119,9 @@ void sleep_towards(int64_t t) {
 // frame is waiting.
 int64_t timeline_frame_wait() {
     int64_t shown = refresh_after(state.timeline - 1) - 1;
-    if (shown > state.timeline_refresh) {
-        state.timeline_refresh = shown;
-        state.timeline_frame_pending = false;
-    }
-    if (!state.paced || !state.timeline_frame_pending) return -1;
-    state.timeline_refresh += 1;
-    state.timeline_frame_pending = false;
+    if (shown > state.timeline_refresh) state.timeline_refresh = shown;
+    if (!state.paced || state.timeline_refresh >= state.timeline_hold_until) return -1;
+    state.timeline_refresh = state.timeline_hold_until;
     return refresh_time(state.timeline_refresh);
 }
 
@@ -138,7 +139,9 @@ void use_real_clock() {
     state.start = Clock::now() - std::chrono::nanoseconds(state.now);
     state.timeline = state.now;
     state.timeline_refresh = state.last_refresh;
-    state.timeline_frame_pending = state.frame_pending;
+    state.timeline_hold_until = state.hold_until;
+    state.timeline_copied_after = state.copied_after;
+    state.frame_pending = state.hold_until > state.last_refresh;
 }
 
 bool is_virtual() { return !state.real; }
@@ -195,18 +198,31 @@ void frame_copying() {
         // it was handed out already: then a show behind its time line drops it.
         int64_t latest = refresh_after(state.now) - 1;
         if (state.frame_pending && state.paced && latest > state.last_refresh) hand_out(latest);
-        state.timeline_frame_pending = true;
+        state.timeline_copied_after = state.timeline_refresh;
+        state.timeline_hold_until = state.timeline_refresh + 1;
         state.frame_pending = true;
         return;
     }
-    if (state.paced && state.frame_pending) {
-        int64_t k = state.last_refresh + 1;
+    if (state.paced && state.last_refresh < state.hold_until) {
+        const int64_t k = state.hold_until;
         run_until(refresh_time(k));
         // The refresh starting now shows the waiting frame before it is replaced.
-        if (state.frame_pending && state.last_refresh < k) hand_out(k);
+        if (state.last_refresh < k) hand_out(k);
     }
-    state.frame_pending = true;
+    // The refreshes up to now have been handed out: the frame is first seen in
+    // the next one.
+    state.copied_after = state.last_refresh;
+    state.hold_until = state.last_refresh + 1;
 }
+
+void hold_shown_frame(int64_t refreshes) {
+    if (refreshes <= 1) return;
+    state.hold_until = std::max(state.hold_until, state.copied_after + refreshes);
+    state.timeline_hold_until =
+        std::max(state.timeline_hold_until, state.timeline_copied_after + refreshes);
+}
+
+bool paced() { return state.paced; }
 
 void flush_refreshes() {
     read_clock();
@@ -266,7 +282,8 @@ void reset() {
     state.now = 0;
     state.paced = true;
     state.last_refresh = -1;
-    state.frame_pending = false;
+    state.hold_until = -1;
+    state.copied_after = -1;
     state.pump = nullptr;
     state.advance = nullptr;
     state.pull = nullptr;
@@ -275,7 +292,9 @@ void reset() {
     state.stopped = false;
     state.timeline = 0;
     state.timeline_refresh = -1;
-    state.timeline_frame_pending = false;
+    state.timeline_hold_until = -1;
+    state.timeline_copied_after = -1;
+    state.frame_pending = false;
     signal_requests_seen = signal_requests;
 }
 

@@ -55,8 +55,14 @@ void service();
 void run_until(int64_t t);
 
 // Called just before a full frame is copied to video memory: with pacing, waits
-// until the previous frame has been displayed.
+// until the previous frame has been displayed for as long as it is held.
 void frame_copying();
+
+// The frame last copied stays on screen for at least `refreshes` refreshes from
+// the first that shows it: the time a period PC took to compute the next one
+// (platform/period_pc.h), which it shows meanwhile.
+void hold_shown_frame(int64_t refreshes);
+bool paced();
 
 // Hands every refresh that has started by now to the sinks (the one starting
 // exactly now included), so that a recording ends on the last picture.

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/period_pc.h"
+
 namespace platform {
 
 namespace {
@@ -92,6 +94,15 @@ constexpr Valued valued[] = {
          *e = "bad --scale '" + std::string(v) + "' (expected 1 to 16)";
          return false;
      }},
+    {"--pc",
+     [](std::string_view v, Options* o, std::string* e) {
+         if (pc::find_model(v) != nullptr) {
+             o->pc = v;
+             return true;
+         }
+         *e = "bad --pc '" + std::string(v) + "' (expected " + pc::model_names() + ")";
+         return false;
+     }},
     {"--trace",
      [](std::string_view v, Options* o, std::string*) {
          o->trace_file = v;
@@ -171,6 +182,9 @@ Picture:
   --unpaced           let frames replace each other before they were displayed
                       (by default every frame the show draws is seen for at
                       least one refresh, 70.086 per second)
+  --pc NAME           the PC whose speed paces the frames the show draws as fast
+                      as it can: pentium (a 1995 Pentium, the default), 486, or
+                      fast (one refresh a frame)
   --frames DIR        write every display refresh as a PNG file into DIR
   --frames-from MS    ... starting at show time MS
   --frames-to MS      ... up to show time MS

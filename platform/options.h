@@ -25,6 +25,7 @@ struct Options {
     uint32_t frames_to = UINT32_MAX;
     std::vector<ScriptedKey> keys;
     bool unpaced = false;
+    std::string pc = "pentium";  // a name platform/period_pc.h knows
     bool fullscreen = false;
     int scale = 3;
     bool square_pixels = false;

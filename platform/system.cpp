@@ -17,6 +17,7 @@
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
 #include "platform/output_status.h"
+#include "platform/period_pc.h"
 #include "platform/testing.h"
 #include "platform/trace.h"
 #include "platform/trace_file.h"
@@ -131,6 +132,7 @@ void init(int argc, char** argv) {
     if (!o.trace_file.empty() && !trace_open(o.trace_file, &problem))
         fail(program, problem, status_startup_failed);
     machine::set_paced(!o.unpaced);
+    pc::use_model(pc::find_model(o.pc));
 #ifndef __EMSCRIPTEN__
     // PNG files need libpng, which the web build leaves out.
     if (!o.frames_dir.empty() &&

@@ -5,6 +5,7 @@
 #include "platform/host/hosts.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
+#include "platform/period_pc.h"
 #include "platform/system.h"
 #include "platform/trace_file.h"
 #include "platform/vga.h"
@@ -19,6 +20,7 @@ void reset() {
     vga::reset();
     audio::reset();
     trace_close();
+    pc::use_model(nullptr);
 }
 
 }  // namespace platform

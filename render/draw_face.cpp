@@ -5,6 +5,7 @@
 
 #include "render/demo_scene.h"
 #include "render/draw_list.h"
+#include "render/render_work.h"
 #include "render/texture_bank.h"
 #include "render/truncate.h"
 
@@ -28,6 +29,7 @@ WorkingVertex working_vertex(const Vertex& vertex) {
 
 void fill(const WorkingVertex& a, const WorkingVertex& b, const WorkingVertex& c,
           const Camera& camera, const Texture& texture) {
+    ++render_work.triangles;
     fill_textured_triangle(project_vertex(a, camera), project_vertex(b, camera),
                            project_vertex(c, camera), texture);
 }
@@ -71,6 +73,7 @@ void draw_face(Object* object, int32_t face) {
     if (active_camera == nullptr) return;
     const Camera& camera = *active_camera;
     const Face& f = object->faces[face];
+    ++render_work.faces_drawn;
     WorkingVertex v1 = working_vertex(*f.pa);
     WorkingVertex v2 = working_vertex(*f.pb);
     WorkingVertex v3 = working_vertex(*f.pc);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "render/render_work.h"
 #include "render/truncate.h"
 #include "scene/engine.h"
 
@@ -60,6 +61,7 @@ void build_draw_list() {
             ++count;
         }
     });
+    render_work.faces_listed += count;
     draw_list.last = count - 1;
     if (draw_list.last > 0) sort_draw_list(0, draw_list.last);
 }
@@ -72,6 +74,7 @@ void sort_draw_list(int32_t lo, int32_t hi) {
         int32_t i = lo;
         int32_t j = hi;
         const int32_t pivot = key[(lo + hi) >> 1];
+        render_work.sort_steps += hi - lo + 1;
         while (i <= j) {
             while (key[i] < pivot) ++i;
             while (pivot < key[j]) --j;

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#include "render/render_work.h"
+
 EdgeState edge_state;
+RenderWork render_work;
 RenderTarget render_target{};
 
 void render_into(uint8_t* buffer, int32_t width, int32_t height) {
@@ -207,7 +210,11 @@ void walk_rows(const Span& span, int32_t y) {
             }
             n -= skip;
         }
-        if (n > 0) span.draw(target.buffer + y * target.pitch + xl, n, skip);
+        if (n > 0) {
+            span.draw(target.buffer + y * target.pitch + xl, n, skip);
+            render_work.pixels += n;
+        }
+        ++render_work.rows;
         ++y;
 
         if (--s.left_rows == 0) {

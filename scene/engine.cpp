@@ -7,7 +7,7 @@
 EngineState engine_state;
 
 int scene_init(int32_t options) {
-    engine_state = EngineState{nullptr, nullptr, options};
+    engine_state = EngineState{nullptr, nullptr, options, {}};
     return err_ok;
 }
 

@@ -2,11 +2,13 @@
 #pragma once
 #include <cstdint>
 #include "scene/records.h"
+#include "scene/update.h"
 
 struct EngineState {
     Scene* scene = nullptr;    // the current scene
     Camera* camera = nullptr;  // the active camera
     int32_t options = 0;       // EngineOptions bits
+    UpdateWork work;           // counted by the last scene_update
 };
 
 extern EngineState engine_state;

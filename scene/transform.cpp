@@ -96,6 +96,7 @@ void transform_morphed(const Matrix* m, const Matrix* n, const Object* a, const 
 }
 
 void transform_object(const Camera* camera, Object* object) {
+    engine_state.work.vertices += vertex_count(object);
     Matrix m, n;
     if (camera)
         mat_mul(&camera->matrix, &object->matrix, &m);

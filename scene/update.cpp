@@ -136,11 +136,17 @@ int scene_update() {
     Scene* scene = engine_state.scene;
     if (!scene || !scene->world || !scene->keyframer) return err_notloaded;
     const float f = scene->frame;
-    for (const TrackNode* node = scene->keyframer; node; node = node->next)
-        if (usable(node)) track_pass(node, f);
+    engine_state.work = {};
+    for (const TrackNode* node = scene->keyframer; node; node = node->next) {
+        if (!usable(node)) continue;
+        track_pass(node, f);
+        ++engine_state.work.nodes;
+    }
     if (option_set(opt_hierarchy)) hierarchy_pass(scene->keyframer);
     for (const TrackNode* node = scene->keyframer; node; node = node->next)
         if (node->type == node_camera && node->record) camera_update(record_of<Camera>(node));
     if (option_set(opt_transform)) scene_transform();
     return err_ok;
 }
+
+UpdateWork scene_update_work() { return engine_state.work; }

@@ -8,6 +8,15 @@
 // nodes or keyframer nodes.
 int scene_update();
 
+// What the last scene_update did: the nodes whose tracks it evaluated and the
+// vertices it transformed (scene_transform on its own adds to the count). A
+// program that models the speed of a slower machine prices a frame by it.
+struct UpdateWork {
+    int64_t nodes = 0;
+    int64_t vertices = 0;
+};
+UpdateWork scene_update_work();
+
 // The transform pass: every object's box, vertices (tpos: camera space with an
 // active camera, else world space) and, with opt_normals, normals (world space);
 // morphing objects are blended from their partners with opt_morph.

@@ -89,13 +89,15 @@ std::map<std::string, std::string> read_golden() {
     return golden;
 }
 
-}  // namespace
-
-TEST(Golden, WholeRunAndSceneDumpsKeepTheirBytes) {
+// The digests of one whole headless run, under `prefix` ("" for the default PC).
+void digest_run(const std::vector<std::string>& extra, const std::string& prefix,
+                std::map<std::string, std::string>* actual) {
     TempDir dir("golden");
     const fs::path frames = dir.path() / "frames", trace = dir.path() / "trace";
-    DemoRun run = run_demo({"--headless", "--frames", frames.string(), "--trace", trace.string()},
-                           dir.path());
+    std::vector<std::string> args = {"--headless", "--frames", frames.string(), "--trace",
+                                     trace.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    DemoRun run = run_demo(args, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
 
     std::vector<fs::path> pngs;
@@ -104,16 +106,30 @@ TEST(Golden, WholeRunAndSceneDumpsKeepTheirBytes) {
     Digest pictures;
     for (const auto& png : pngs) ASSERT_TRUE(add_png(pictures, png)) << png;
 
-    std::map<std::string, std::string> actual;
     auto digest_of = [](const std::string& bytes) {
         Digest d;
         d.add(bytes);
         return d.hex();
     };
-    actual["refreshes"] = std::to_string(pngs.size());
-    actual["frames"] = pictures.hex();
-    actual["trace"] = digest_of(read_file(trace));
-    actual["stdout"] = digest_of(run.out);
+    (*actual)[prefix + "refreshes"] = std::to_string(pngs.size());
+    (*actual)[prefix + "frames"] = pictures.hex();
+    (*actual)[prefix + "trace"] = digest_of(read_file(trace));
+    (*actual)[prefix + "stdout"] = digest_of(run.out);
+}
+
+}  // namespace
+
+// Two runs: the default, paced by the period PC, and "--pc fast", one refresh a
+// frame, whose bytes are those of the show before the PC was modelled.
+TEST(Golden, WholeRunsAndSceneDumpsKeepTheirBytes) {
+    std::map<std::string, std::string> actual;
+    digest_run({}, "", &actual);
+    digest_run({"--pc", "fast"}, "fast.", &actual);
+    auto digest_of = [](const std::string& bytes) {
+        Digest d;
+        d.add(bytes);
+        return d.hex();
+    };
     actual["dump_1.3ds"] = digest_of(run_scenetool("dump", "1.3ds"));
     actual["info_1.3ds"] = digest_of(run_scenetool("info", "1.3ds"));
 

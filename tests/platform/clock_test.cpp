@@ -1,9 +1,11 @@
 // The refresh grid, the virtual clock and the pacing of frames.
+#include <string>
 #include <vector>
 
 #include "fixture.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
+#include "platform/period_pc.h"
 #include "platform/system.h"
 #include "platform/vga.h"
 
@@ -109,6 +111,79 @@ TEST_F(VirtualClock, UnpacedFramesReplaceEachOtherUnseen) {
     EXPECT_EQ(machine::now(), 0);
     platform::delay_ms(20);
     EXPECT_EQ(sink.pixels, (std::vector<int>{5, 5}));
+}
+
+TEST_F(VirtualClock, AFramePricedByTheModelIsHeldForTheRefreshesItTook) {
+    // 64000 bytes to video memory at 18 MB/s: 3.56 ms, under one refresh; a
+    // million pixels at 7 cycles and 90 MHz: 77.8 ms, six refreshes (5.45).
+    const platform::pc::Model& pentium = *platform::pc::find_model("pentium");
+    platform::pc::FrameWork light, heavy;
+    light.video_bytes = 64000;
+    heavy.pixels = 1000000;
+    EXPECT_EQ(platform::pc::cost_ns(pentium, light), 3555556);
+    EXPECT_EQ(platform::pc::cost_ns(pentium, heavy), 77777778);
+    EXPECT_EQ(platform::pc::cost_ns(*platform::pc::find_model("fast"), heavy), 0);
+    EXPECT_GT(platform::pc::cost_ns(*platform::pc::find_model("486"), heavy),
+              platform::pc::cost_ns(pentium, heavy));
+
+    platform::pc::use_model(&pentium);
+    platform::pc::frame_work(light);
+    show_frame_of(1);
+    platform::pc::frame_work(heavy);
+    show_frame_of(2);
+    platform::pc::frame_work(light);
+    show_frame_of(3);
+    show_frame_of(4);
+    machine::flush_refreshes();
+    // Frame 1 stays while frame 2 is computed (six refreshes), 2 and 3 for one
+    // each; 4 is copied at refresh 7.
+    EXPECT_EQ(sink.pixels, (std::vector<int>{1, 1, 1, 1, 1, 1, 2, 3}));
+    EXPECT_EQ(machine::now(), platform::refresh_time(7));
+}
+
+TEST_F(VirtualClock, LoadsTakeTheirTimeOnlyWhileTheyArePriced) {
+    // A 36000-byte file: 18 ms to reach it and 18 ms to read it at 2 MB/s; its
+    // decoding, 36000 bytes at 45 cycles and 64000 pixels at 10, and 768 DAC
+    // writes of 1 us: 25.9 ms.
+    const platform::pc::Model& pentium = *platform::pc::find_model("pentium");
+    EXPECT_EQ(platform::pc::file_ns(pentium, 36000), 36000000);
+    EXPECT_EQ(platform::pc::file_ns(*platform::pc::find_model("fast"), 36000), 0);
+    platform::pc::FrameWork decoding;
+    decoding.gif_bytes = 36000;
+    decoding.gif_pixels = 64000;
+    decoding.dac_writes = 768;
+    EXPECT_EQ(platform::pc::cost_ns(pentium, decoding), 25879111);
+
+    platform::pc::use_model(&pentium);
+    platform::pc::file_read("A.GIF", 36000);
+    platform::pc::spend(decoding);
+    EXPECT_EQ(machine::now(), 0) << "loads outside the priced passes take no time";
+    platform::pc::price_loads(true);
+    platform::pc::file_read("A.GIF", 36000);
+    EXPECT_EQ(machine::now(), 36000000);
+    platform::pc::spend(decoding);
+    EXPECT_EQ(machine::now(), 36000000 + 25879111);
+    platform::pc::price_loads(false);
+    platform::pc::spend(decoding);
+    EXPECT_EQ(machine::now(), 36000000 + 25879111);
+}
+
+TEST_F(VirtualClock, FastAndUnpacedIgnoreTheWork) {
+    platform::pc::FrameWork heavy;
+    heavy.pixels = 1000000;
+    for (const char* name : {"fast", "pentium"}) {
+        platform::reset();
+        machine::add_sink(&sink);
+        sink.pixels.clear();
+        platform::pc::use_model(platform::pc::find_model(name));
+        // Under the model but unpaced, the literal behaviour stays.
+        machine::set_paced(std::string(name) == "fast");
+        platform::pc::frame_work(heavy);
+        show_frame_of(1);
+        show_frame_of(2);
+        machine::flush_refreshes();
+        EXPECT_EQ(sink.pixels, (std::vector<int>{std::string(name) == "fast" ? 1 : 2})) << name;
+    }
 }
 
 TEST_F(VirtualClock, ARefreshShowsWhatWasWrittenRightAfterItsRetrace) {

@@ -32,6 +32,7 @@ TEST(Options, NoOptionsPlayInAPacedWindow) {
     EXPECT_EQ(o.scale, 3);
     EXPECT_TRUE(o.frames_dir.empty());
     EXPECT_TRUE(o.trace_file.empty());
+    EXPECT_EQ(o.pc, "pentium");
 }
 
 TEST(Options, EachOptionSetsItsField) {
@@ -47,6 +48,8 @@ TEST(Options, EachOptionSetsItsField) {
     EXPECT_EQ(o.scale, 2);
     EXPECT_EQ(o.trace_file, "t.txt");
     EXPECT_EQ(parsed({"--headless"}).backend, Backend::headless);
+    EXPECT_EQ(parsed({"--pc", "486"}).pc, "486");
+    EXPECT_EQ(parsed({"--pc=fast"}).pc, "fast");
 }
 
 TEST(Options, KeysAccumulateInTheOrderGiven) {
@@ -72,6 +75,8 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
              Case{{"--record="}, "--record needs a file name"},
              Case{{"--headless", "--record", "x.mp4"}, "cannot be used together"},
              Case{{"--scale", "0"}, "bad --scale"},
+             Case{{"--pc", "386"}, "bad --pc '386' (expected 486, pentium, fast)"},
+             Case{{"--pc"}, "--pc needs a value"},
              Case{{"--scale", "17"}, "bad --scale"},
              Case{{"--scale", "2x"}, "bad --scale"},
              Case{{"--frames-from", "-1"}, "bad --frames-from"},

@@ -2,7 +2,10 @@
 // the cameras.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/render/scene_fixture.h"
@@ -143,6 +146,73 @@ TEST_F(ShowScene, EveryObjectGetsTheSlotOfItsNameAndCamera01IsActive) {
     EXPECT_TRUE(demo_cameras_ready);
     for (const Texture& texture : texture_bank)
         EXPECT_TRUE(std::any_of(texture.begin(), texture.end(), [](uint8_t t) { return t != 0; }));
+}
+
+// The fillers keep edge positions in 16.16: a corner projected beyond 32767
+// pixels wraps, and the rows its edges cross get spans from the wrapped
+// positions (a stray line of grass across the sky). A ground face that the near
+// plane cuts beside a camera projects its cut corner far out, so the ground is
+// kept small enough. Every triangle whose rows reach the screen, of every frame,
+// from every camera, forwards and backwards.
+TEST_F(ShowScene, NoTriangleFromAnyCameraProjectsPastTheFillersRange) {
+    ::testing::internal::CaptureStdout();
+    setup_demo_scene();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(demo_scene, nullptr);
+    std::vector<uint8_t> screen(320 * 200);
+    render_into(screen.data(), 320, 200);
+    int32_t widest = 0, triangles = 0;
+    auto project = [&](const WorkingVertex& a, const WorkingVertex& b, const WorkingVertex& c) {
+        ++triangles;
+        const ScreenVertex p[3] = {project_vertex(a, *active_camera),
+                                   project_vertex(b, *active_camera),
+                                   project_vertex(c, *active_camera)};
+        const int32_t top = std::min({p[0].y, p[1].y, p[2].y});
+        const int32_t bottom = std::max({p[0].y, p[1].y, p[2].y});
+        if (bottom < 0 || top > 199) return;  // no row of it is walked
+        for (const ScreenVertex& q : p) {
+            widest = std::max({widest, std::abs(q.x), std::abs(q.y)});
+        }
+    };
+    for (const char* camera : {"Camera01", "Camera02", "Camera03", "Camera04"}) {
+        ASSERT_TRUE(select_camera(camera));
+        for (int step = 0; step <= 200; ++step) {
+            scene_set_frame(static_cast<float>(step <= 100 ? step : 200 - step));
+            scene_update();
+            for (WorldNode* node = demo_scene->world; node != nullptr; node = node->next) {
+                if (node->type != world_object) continue;
+                const Object& o = *static_cast<const Object*>(node->record);
+                const bool ground = std::string(o.name) == "Box01";
+                if (!ground && (o.flags & (object_hidden | object_display_hidden)) != 0) continue;
+                for (int32_t k = 0; k < o.num_faces; ++k) {
+                    const Face& f = o.faces[k];
+                    WorkingVertex v[3];
+                    const Vertex* corners[3] = {f.pa, f.pb, f.pc};
+                    for (int j = 0; j < 3; ++j)
+                        v[j] = {corners[j]->tpos.x, corners[j]->tpos.y, corners[j]->tpos.z,
+                                corners[j]->u, corners[j]->v};
+                    // The per-face pipeline's order and cuts.
+                    if (!(v[0].z >= v[2].z)) std::swap(v[0], v[2]);
+                    if (!(v[0].z >= v[1].z)) std::swap(v[0], v[1]);
+                    if (!(v[1].z >= v[2].z)) std::swap(v[1], v[2]);
+                    if (v[0].z < near_plane) continue;
+                    if (v[2].z > near_plane) {
+                        project(v[0], v[1], v[2]);
+                    } else if (v[1].z >= near_plane) {
+                        const WorkingVertex n1 = clip_to_near_plane(v[0], v[2]);
+                        const WorkingVertex n2 = clip_to_near_plane(v[1], v[2]);
+                        project(v[0], n1, v[1]);
+                        project(n2, n1, v[1]);
+                    } else {
+                        project(v[0], clip_to_near_plane(v[0], v[1]),
+                                clip_to_near_plane(v[0], v[2]));
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(triangles, 100000);
+    EXPECT_LT(widest, 32768) << "a corner at " << widest << " pixels";
 }
 
 TEST_F(ShowScene, AFileThatFailsToLoadIsReportedAndTheSetUpGoesOn) {

@@ -4,8 +4,10 @@
 #include "tools/truck/truck_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "tools/truck/scene_builder.h"
 #include "tools/truck/shapes.h"
@@ -19,12 +21,15 @@ namespace {
 constexpr float pi = 3.14159265358979f;
 constexpr uint32_t last_frame = 100;
 
-// The truck drives at constant speed, brakes from frame 70 and stands still
-// from frame 95 on, its front just short of the stop sign.
-constexpr float start_x = -380, speed = 7, brake_frame = 70, stop_frame = 95;
+// The truck drives at constant speed, brakes hard from frame 63 (its tyres
+// smoke about frame 66) and stands still from frame 95 on, its front just short of the stop
+// sign.
+constexpr float start_x = -380, speed = 7, brake_frame = 63, stop_frame = 95;
 
 constexpr float tyre_major = 7.5f, tyre_minor = 3, tyre_radius = tyre_major + tyre_minor;
 constexpr float front_axle = 38, rear_axle = -30, track_half = 19;
+// Puffs of the tyre smoke's cloud and of its burst.
+constexpr int cloud_puffs = 87, burst_puffs = 73;
 
 // Where the cameras look: a little above the truck's middle.
 Vec3 truck_look(float frame) { return {truck_x(frame) + 5, 0, 24}; }
@@ -59,51 +64,95 @@ void add_materials(SceneBuilder& b) {
 // the depth sort; it is cut finely only to keep the affine texture mapping from
 // bending near the cameras.
 void add_ground_and_road(SceneBuilder& b) {
-    constexpr float half = 1200;
-    Shape ground = patch({-half, -half, 0}, {2 * half, 0, 0}, {0, 2 * half, 0}, 48, 48, 24, 24);
+    // Kept within 560 of the road: a face that the near plane cuts close beside
+    // a camera projects its cut corner far off the screen, and beyond 32767
+    // pixels the fillers' 16.16 edge positions wrap and draw a stray line. At 700
+    // corners of faces on the screen's rows still reached 41547 pixels (from
+    // Camera01 and Camera02); at 560 the farthest is 29918.
+    constexpr float half = 560;
+    Shape ground = patch({-half, -half, 0}, {2 * half, 0, 0}, {0, 2 * half, 0}, 10, 10, 10, 10);
     b.add_object("Box01", "GROUND", ground, -1, {});
     // The road is sorted with the truck standing on it: small cells keep a
     // cell that reaches under a tyre from being drawn over it.
     constexpr float length = 1800, width = 90;
-    Shape road = surface(10, 200, 1, 20, [=](float s, float t) {
+    Shape road = surface(2, 32, 1, 16, [=](float s, float t) {
         return Vec3{-length / 2 + length * t, width / 2 - width * s, 0.5f};
     });
     b.add_object("Box06", "ROAD", road, -1, {});
 }
 
-// A traffic cone on a square foot, standing at its pivot (the foot's centre).
-void add_cone(SceneBuilder& b, const char* name, Vec3 at, float turn) {
-    constexpr float lift = 5;  // the cone is modelled above its pivot
-    Shape cone_shape = box({-6, -6, lift}, {6, 6, lift + 1.5f}, 4);
-    cone_shape.append(cone({0, 0, lift + 1.5f}, {0, 0, lift + 18}, 4.5f, 16, 5));
-    b.add_object(name, "RED PAINT", cone_shape, -1, {at, {0, 0, 1}, turn}, {0, 0, lift});
+// Turns a shape about the vertical through the origin and moves it to `at`.
+Shape placed(Shape shape, Vec3 at, float turn) {
+    const float c = std::cos(turn), s = std::sin(turn);
+    for (Vec3& v : shape.vertices) v = Vec3{c * v.x - s * v.y, s * v.x + c * v.y, v.z} + at;
+    return shape;
+}
+
+// Traffic cones on square feet. They never move, so all three are one mesh, and
+// the name of the red texture's second row is free for the flag.
+void add_cones(SceneBuilder& b) {
+    struct Spot {
+        Vec3 at;
+        float turn;
+    };
+    constexpr Spot spots[] = {{{-300, 54, 0}, 0.3f}, {{-268, 56, 0}, 1.1f}, {{-236, 53, 0}, 0.7f}};
+    Shape cones;
+    for (const Spot& spot : spots) {
+        Shape one = box({-6, -6, 0}, {6, 6, 1.5f}, 12);
+        one.append(cone({0, 0, 1.5f}, {0, 0, 18}, 4.5f, 6, 1));
+        cones.append(placed(one, spot.at, spot.turn));
+    }
+    b.add_object("Conus01", "RED PAINT", cones, -1, {});
+}
+
+// Maps every corner of `shape` into the texture's rectangle from `lo` to `hi`.
+void map_into(Shape& shape, std::array<float, 2> lo, std::array<float, 2> hi) {
+    for (auto& uv : shape.uv)
+        uv = {lo[0] + (hi[0] - lo[0]) * uv[0], lo[1] + (hi[1] - lo[1]) * uv[1]};
 }
 
 // A street lamp: a pole, an arm over the road and the lamp's head; `turn`
-// about the pole points the arm.
-void add_lamp(SceneBuilder& b, const char* name, Vec3 at, float turn) {
-    Shape lamp = box({-2, -2, 0}, {2, 2, 90}, 5);
-    lamp.append(box({-1.5f, -34, 86}, {1.5f, -2, 89}, 5));
-    lamp.append(box({-6, -40, 80}, {6, -28, 88}, 4));
-    b.add_object(name, "LAMP", lamp, -1, {at, {0, 0, 1}, turn});
+// about the pole points the arm. Pole and arm take the grey frame of the lamp's
+// texture, the head its lit panel.
+Shape lamp_shape() {
+    Shape metal = box({-2, -2, 0}, {2, 2, 90}, 90);
+    metal.append(box({-1.5f, -34, 86}, {1.5f, -2, 89}, 40));
+    map_into(metal, {0.02f, 0.3f}, {0.05f, 0.7f});
+    Shape head = box({-6, -40, 80}, {6, -28, 88}, 12);
+    map_into(head, {0.2f, 0.2f}, {0.8f, 0.8f});
+    metal.append(head);
+    return metal;
 }
 
+// Both lamps are one mesh, so that the lamp texture's second name is free for
+// the exhaust smoke.
+void add_lamps(SceneBuilder& b) {
+    Shape lamps = placed(lamp_shape(), {-160, 66, 0}, 0);
+    lamps.append(placed(lamp_shape(), {200, -66, 0}, pi));
+    b.add_object("Box04", "LAMP", lamps, -1, {});
+}
+
+// The sign's base is a low mound of earth: its name gives it the ground's
+// texture. The post is part of the sign's own mesh, bare metal from the grey
+// corner of the sign's texture, like the plate's back.
 void add_stop_sign(SceneBuilder& b) {
-    int pole = b.add_object("SignBase01", "GROUND", box({-1.5f, -1.5f, 0}, {1.5f, 1.5f, 44}, 4), -1,
-                            {{268, -52, 0}});
-    // The plate faces the road the truck comes along (-x), with its top up.
-    // Its back is bare metal: the grey corner of the sign's texture.
-    Shape head = polygon_plate({-1.6f, 0, 0}, {-1, 0, 0}, {0, 0, -1}, 10, 8, 3);
-    Shape back = polygon_plate({-0.2f, 0, 0}, {1, 0, 0}, {0, 0, -1}, 10, 8, 2);
+    int base =
+        b.add_object("SignBase01", "GROUND", box({-5, -5, 0}, {5, 5, 2}, 10), -1, {{262, -56, 0}});
+    // The plate faces the road the truck comes along (-x), turned well towards
+    // the road's right side, so that Camera03 there reads it, with its top up.
+    Shape head = polygon_plate({-1.6f, 0, 0}, {-1, 0, 0}, {0, 0, -1}, 14, 8, 1);
+    Shape back = polygon_plate({-0.2f, 0, 0}, {1, 0, 0}, {0, 0, -1}, 14, 8, 1);
+    Shape post = box({-1.5f, -1.5f, -62}, {1.5f, 1.5f, -13}, 50);
+    back.append(post);
     for (auto& uv : back.uv) uv = {0.03f, 0.03f};
     head.append(back);
-    b.add_object("SignHead01", "STOP", head, pole, {{0, 0, 52}});
+    b.add_object("SignHead01", "STOP", head, base, {{0, 0, 62}, {0, 0, 1}, 1.0f});
 }
 
 // The flag waves by morphing between two shapes of the same mesh, each a
 // display-hidden object of its own with the flag's placement.
 Shape flag_shape(float phase) {
-    return surface(12, 6, 1, 1, [=](float s, float t) {
+    return surface(6, 2, 1, 1, [=](float s, float t) {
         float x = 32 * s;
         float wave = 3.5f * std::sin(2 * pi * (s * 1.3f) - phase) * s;
         return Vec3{x, wave, 72 - 18 * t};
@@ -114,8 +163,9 @@ Shape flag_shape(float phase) {
 // the truck rather than in front of it.
 void add_flag(SceneBuilder& b) {
     Placement at{{-50, 80, 0}};
-    b.add_object("FlagPole01", "METAL", cylinder({0, 0, 0}, {0, 0, 76}, 1.2f, 8, 8, true), -1, at);
-    int flag = b.add_object("Flag01", "RED PAINT", flag_shape(0), -1, at);
+    b.add_object("FlagPole01", "METAL", cylinder({0, 0, 0}, {0, 0, 76}, 1.2f, 4, 1, false), -1, at);
+    // Named for the red texture: red cloth with the white stripe across it.
+    int flag = b.add_object("Conus02", "RED PAINT", flag_shape(0), -1, at);
     b.add_object("FlagWave1", "RED PAINT", flag_shape(0), -1, at, {}, node_hidden);
     b.add_object("FlagWave2", "RED PAINT", flag_shape(pi), -1, at, {}, node_hidden);
     Track& morph = b.track(flag, track_morph);
@@ -125,39 +175,131 @@ void add_flag(SceneBuilder& b) {
 
 // ---- the truck ------------------------------------------------------------
 
-// A puff of exhaust smoke over the left stack that comes and goes (a hide
-// track: the first key hides it, the next shows it again, and so on) and
-// swells while it is seen. The show textures it with the ground, so it is
-// mapped onto one of the ground texture's brown patches, like a cloud of dust.
-void add_smoke(SceneBuilder& b, int truck) {
-    Shape puff = surface(12, 6, 1, 1, [](float s, float t) {
+// A round puff of smoke: a coarse ball, mapped over the whole texture so that
+// map_into can put it on any patch.
+Shape puff_shape(Vec3 at, float r, int segments, int rings) {
+    Shape puff = surface(segments, rings, 1, 1, [=](float s, float t) {
         float a = 2 * pi * s, e = pi * (t - 0.5f);
-        return Vec3{4.5f * std::cos(e) * std::cos(a), 4.5f * std::cos(e) * std::sin(a),
-                    4 * std::sin(e)};
+        return Vec3{at.x + r * std::cos(e) * std::cos(a), at.y + r * std::cos(e) * std::sin(a),
+                    at.z + 0.9f * r * std::sin(e)};
     });
-    for (auto& uv : puff.uv) uv = {0.36f + 0.05f * uv[0], 0.46f + 0.05f * uv[1]};
-    int smoke = b.add_object("Smoke01", "GROUND", puff, truck, {{16, 17, 68}});
+    return puff;
+}
+
+// Exhaust smoke over the left stack: three puffs rising and swelling that come
+// and go (a hide track: the first key hides it, the next shows it again, and so
+// on). Its name gives it the lamp's texture, whose mottled grey frame it is
+// mapped onto.
+void add_smoke(SceneBuilder& b, int truck) {
+    Shape plume = puff_shape({0, 0, 0}, 4.5f, 5, 3);
+    plume.append(puff_shape({-5, 1, 7}, 6, 5, 3));
+    plume.append(puff_shape({-12, 2, 15}, 7.5f, 5, 3));
+    map_into(plume, {0.015f, 0.2f}, {0.055f, 0.8f});
+    int smoke = b.add_object("Box05", "LAMP", plume, truck, {{16, 17, 68}});
     Track& hide = b.track(smoke, track_hide);
     Track& scale = b.track(smoke, track_scale);
     for (uint32_t f : {0u, 8u, 16u, 24u, 32u, 40u, 48u, 56u, 64u, 72u})
         hide.keys.push_back(hide_key(f));
     for (uint32_t f = 8; f < 72; f += 16) {
         scale.keys.push_back(position_key(f, {0.8f, 0.8f, 0.8f}));
-        scale.keys.push_back(position_key(f + 8, {1.6f, 1.6f, 1.9f}));
+        scale.keys.push_back(position_key(f + 8, {1.5f, 1.5f, 1.8f}));
     }
+}
+
+// A billow of smoke: eight corners scattered round `at` within `r`, joined by
+// every triangle they make. The overlapping faces read as one soft mass and
+// share few vertices, which the engine transforms in every frame, seen or not.
+Shape billow(Vec3 at, float r, int seed) {
+    Shape puff;
+    for (int i = 0; i < 8; ++i) {
+        float a = 2.39996f * static_cast<float>(i + seed);
+        float e = std::sin(1.7f * static_cast<float>(i * 3 + seed));
+        float c = std::cos(std::asin(e));
+        puff.vertices.push_back(at + Vec3{r * c * std::cos(a), r * c * std::sin(a), 0.9f * r * e});
+        puff.uv.push_back({static_cast<float>(i % 4) / 3, static_cast<float>(i / 4)});
+    }
+    // Each face is turned to agree with the normals its corners get, the
+    // averages of their faces' normals, as a closed surface's faces do: first
+    // away from the middle, then, face by face, towards the averages, which a few
+    // rounds settle.
+    const auto& v = puff.vertices;
+    auto unit_normal = [&](const writer3ds::Face& f) {
+        Vec3 e1 = v[f.b] - v[f.a], e2 = v[f.c] - v[f.a];
+        Vec3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        return l > 0 ? Vec3{n.x / l, n.y / l, n.z / l} : n;
+    };
+    auto dot = [](Vec3 p, Vec3 q) { return p.x * q.x + p.y * q.y + p.z * q.z; };
+    for (uint16_t i = 0; i < 8; ++i)
+        for (uint16_t j = i + 1; j < 8; ++j)
+            for (uint16_t k = j + 1; k < 8; ++k) {
+                writer3ds::Face f{i, j, k};
+                if (dot(unit_normal(f), v[i] + v[j] + v[k] - at - at - at) < 0) std::swap(f.b, f.c);
+                puff.faces.push_back(f);
+            }
+    for (int round = 0; round < 4; ++round) {
+        std::array<Vec3, 8> corner{};
+        for (const auto& f : puff.faces)
+            for (uint16_t c : {f.a, f.b, f.c}) corner[c] = corner[c] + unit_normal(f);
+        for (auto& f : puff.faces)
+            if (dot(unit_normal(f), corner[f.a] + corner[f.b] + corner[f.c]) < 0)
+                std::swap(f.b, f.c);
+    }
+    return puff;
+}
+
+// A cloud of `count` billows round the rear axle, trailing behind it and growing
+// with `size`: a fixed scatter of golden-angle turns, rising and spreading
+// backwards.
+Shape tyre_cloud(int count, float size) {
+    Shape cloud;
+    for (int i = 0; i < count; ++i) {
+        float k = static_cast<float>(i) / static_cast<float>(count);
+        float a = 2.39996f * static_cast<float>(i);
+        float side = i % 2 ? 1.0f : -1.0f;
+        float r = size * (6 + 8 * k);
+        Vec3 at{rear_axle - 10 - 70 * size * k,
+                side * (track_half + 4 + 10 * size * k * std::cos(a)),
+                0.9f * r + 1 + 10 * k + 2 * size * (1 + std::sin(a))};
+        cloud.append(billow(at, r, i));
+    }
+    return cloud;
+}
+
+// When the truck brakes hard its rear tyres smoke: a white cloud round the
+// rear axle, trailing behind it, and at the hardest braking a thick burst of
+// it. Their names give the cloud the chrome texture's pale band and the burst
+// the white stripe of the red paint. So many faces make those frames slow to
+// draw, as they were on the PC, and the short shots on either side of the
+// flash (frame 67) stay on screen long enough to be seen. Which frames a hide
+// track shows depends on the direction of play: the cloud is seen at 66 and 67
+// in the first pass and at 66 and 65 in the second, the burst at 66 in the
+// first pass only.
+void add_tyre_smoke(SceneBuilder& b, int truck) {
+    Shape cloud = tyre_cloud(cloud_puffs, 1.0f);
+    map_into(cloud, {0.3f, 0.1f}, {0.36f, 0.9f});
+    int smoke = b.add_object("Cylinder01", "CHROME", cloud, truck, {});
+    Track& hide = b.track(smoke, track_hide);
+    for (uint32_t f : {0u, 65u, 67u}) hide.keys.push_back(hide_key(f));
+
+    Shape burst = tyre_cloud(burst_puffs, 1.4f);
+    map_into(burst, {0.1f, 0.355f}, {0.9f, 0.395f});
+    int thick = b.add_object("Conus03", "RED PAINT", burst, truck, {});
+    Track& flash_hide = b.track(thick, track_hide);
+    for (uint32_t f : {0u, 65u, 66u}) flash_hide.keys.push_back(hide_key(f));
 }
 
 // The cab: the driver's box with a sloping windscreen over a narrower engine
 // block that fits between the front tyres, and a bumper.
 Shape cab_shape() {
-    constexpr float cell = 4;
+    constexpr float cell = 16;
     Shape cab;
     // Side walls of the upper cab, profile in x-z: a box whose top front edge is
     // pulled back to make the windscreen.
     const float x0 = 22, x1 = 52, xs = 45, z0 = 22, zm = 34, z1 = 50, w = 20;
     auto wall = [&](float y, bool flip) {
         Shape side = surface(
-            8, 7, 1, 1,
+            3, 3, 1, 1,
             [=](float s, float t) {
                 float z = z0 + (z1 - z0) * t;
                 float front = z < zm ? x1 : x1 + (xs - x1) * (z - zm) / (z1 - zm);
@@ -169,7 +311,7 @@ Shape cab_shape() {
     wall(-w, false);
     wall(w, true);
     auto strip = [&](Vec3 a, Vec3 b_, int cells) {
-        cab.append(patch(a, b_ - a, {0, 2 * w, 0}, cells, 10));
+        cab.append(patch(a, b_ - a, {0, 2 * w, 0}, std::max(1, cells / 3), 3));
     };
     strip({x1, -w, z0}, {x1, -w, zm}, 3);               // front below the windscreen
     strip({x1, -w, zm}, {xs, -w, z1}, 4);               // windscreen
@@ -209,13 +351,14 @@ void spin(SceneBuilder& b, int node) {
 void add_wheels(SceneBuilder& b, int truck) {
     for (const Wheel& w : wheels) {
         Placement at{{w.x, w.y, tyre_radius}};
-        // The tread texture goes round the tyre eight times.
+        // The tread texture goes round the tyre four times.
         int tyre =
             b.add_object(w.tyre, "TREAD",
-                         torus({0, 0, 0}, {0, 1, 0}, tyre_major, tyre_minor, 32, 10, 8), truck, at);
+                         torus({0, 0, 0}, {0, 1, 0}, tyre_major, tyre_minor, 8, 3, 4), truck, at);
         float side = w.y > 0 ? 1.0f : -1.0f;
-        Shape rim = cylinder({0, -2.6f * side, 0}, {0, 2.6f * side, 0}, 5.2f, 20, 1, true);
-        rim.append(cylinder({0, 2.6f * side, 0}, {0, 3.6f * side, 0}, 1.6f, 8, 1, true));
+        // The rim is the disc on the tyre's outer side: its inner side is hidden
+        // by the truck.
+        Shape rim = polygon_plate({0, 2.6f * side, 0}, {0, side, 0}, {0, 0, -1}, 5.2f, 8, 1);
         int hub = b.add_object(w.rim, "RIM", rim, truck, at);
         spin(b, tyre);
         spin(b, hub);
@@ -230,16 +373,20 @@ void add_truck(SceneBuilder& b) {
 
     b.add_object("TruckCcokp", "RED PAINT", cab_shape(), truck, {});
     // The tank's pivot is its centre, the middle of the chassis.
-    b.add_object("Oiltank01", "CHROME", cylinder({-36, 0, 0}, {34, 0, 0}, 14, 32, 12, true), truck,
-                 {{-17, 0, 36.5f}}, {-1, 0, 0});
-    b.add_object("Cylinder01", "CHROME", cylinder({-54, 0, 18}, {46, 0, 18}, 4.5f, 12, 20, true),
-                 truck, {});
-    b.add_object("L-Ext01", "METAL", cylinder({20, 17, 14}, {20, 17, 62}, 2, 10, 10, true), truck,
+    // The tank and the chassis under it are one chrome mesh, mapped onto the
+    // pale band of the chrome texture: the tank is the same colour from every
+    // camera.
+    Shape tank = cylinder({-36, 0, 0}, {34, 0, 0}, 14, 8, 1, true);
+    tank.append(cylinder({-37, 0, -18.5f}, {63, 0, -18.5f}, 4.5f, 6, 1, false));
+    map_into(tank, {0.3f, 0.1f}, {0.36f, 0.9f});
+    b.add_object("Oiltank01", "CHROME", tank, truck, {{-17, 0, 36.5f}}, {-1, 0, 0});
+    b.add_object("L-Ext01", "METAL", cylinder({20, 17, 14}, {20, 17, 62}, 2, 4, 1, false), truck,
                  {});
-    b.add_object("L-Ext03", "METAL", cylinder({20, -17, 14}, {20, -17, 62}, 2, 10, 10, true), truck,
+    b.add_object("L-Ext03", "METAL", cylinder({20, -17, 14}, {20, -17, 62}, 2, 4, 1, false), truck,
                  {});
     add_wheels(b, truck);
     add_smoke(b, truck);
+    add_tyre_smoke(b, truck);
 }
 
 // ---- cameras and lights ---------------------------------------------------
@@ -271,12 +418,12 @@ Vec3 camera01_aim(float f) { return {truck_x(f) + 10, 0, 24}; }
 
 // Camera02 (frames 0 to 64): stands beside the road and pans as the truck
 // passes close by.
-constexpr Vec3 camera02{-140, -118, 38};
+constexpr Vec3 camera02{-150, -135, 40};
 
-// Camera03 (frames 30 to 89): looks down the road from high up beyond the stop
-// sign and widens its view as the truck comes near, so that the truck keeps
-// about the same size.
-constexpr Vec3 camera03{340, -20, 75};
+// Camera03 (frames 30 to 89): looks up the road from high up beside the stop
+// sign, off to the truck's right so that it sees the tanker's side, and widens
+// its view as the truck comes near, so that the truck keeps about the same size.
+constexpr Vec3 camera03{330, -190, 85};
 float camera03_fov(float f) {
     Vec3 look = truck_look(f);
     float d = std::hypot(look.x - camera03.x, look.y - camera03.y);
@@ -313,7 +460,9 @@ void add_cameras(SceneBuilder& b) {
         uint32_t frame;
         float degrees;
     };
-    constexpr Roll rolls[] = {{60, 0}, {76, 9}, {88, -6}, {100, 0}};
+    // A gentle roll: the sky picture behind the scene does not roll with the
+    // camera, so more would tilt the horizon against it.
+    constexpr Roll rolls[] = {{60, 0}, {76, 1.5f}, {88, -1}, {100, 0}};
     Track& roll = b.track(c4, track_roll);
     for (const Roll& r : rolls) roll.keys.push_back(scalar_key(r.frame, r.degrees));
 }
@@ -358,11 +507,8 @@ File make_truck_scene() {
     add_materials(b);
     add_ground_and_road(b);
     add_truck(b);
-    add_cone(b, "Conus01", {-300, 54, 0}, 0.3f);
-    add_cone(b, "Conus02", {-268, 56, 0}, 1.1f);
-    add_cone(b, "Conus03", {-236, 53, 0}, 0.7f);
-    add_lamp(b, "Box04", {-160, 66, 0}, 0);
-    add_lamp(b, "Box05", {200, -66, 0}, pi);
+    add_cones(b);
+    add_lamps(b);
     add_stop_sign(b);
     add_flag(b);
     add_cameras(b);
