@@ -8,39 +8,73 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release
+# `make run` configures a new build directory without the tests and benchmarks,
+# whose packages the show does not need; the targets that build or run those
+# turn them on in the same directory, which keeps the show's objects.
+SHOW_FLAGS  = -DKELPO_TESTS=OFF -DKELPO_BENCH=OFF
+ALL_FLAGS   = -DKELPO_TESTS=ON -DKELPO_BENCH=ON
 # The sanitizer build is for finding faults, not for speed: -O1 keeps it quick to
 # compile and its reports exact.
-ASAN_FLAGS  = -DKELPO_SANITIZE=ON -DKELPO_BENCH=OFF -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1
+ASAN_FLAGS  = -DKELPO_SANITIZE=ON -DKELPO_TESTS=ON -DKELPO_BENCH=OFF \
+              -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1
 
-.PHONY: all deps deps-build build build-asan run test test-unit test-asan fuzz bench clean
+.PHONY: all deps deps-run show build build-tests build-asan run test test-unit test-asan fuzz \
+        bench clean
 
 all: build
 
-deps-build:
-	@./scripts/install-deps.sh build
+deps-run:
+	@./scripts/install-deps.sh run
 
 deps:
 	@./scripts/install-deps.sh all
 
+# A build directory that is already configured (by `make test`, say) is left as
+# it is.
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(SHOW_FLAGS)
 
-$(ASAN_BUILD)/build.ninja:
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) $(ASAN_FLAGS)
+# The show and its data files only.
+show: deps-run $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target demo
 
-build: deps-build $(BUILD)/build.ninja
+# The show, its data and its tools (and whatever else the directory is
+# configured for).
+build: deps-run $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: deps $(ASAN_BUILD)/build.ninja
+# Everything: the show, its tools, the tests and the benchmarks.
+build-tests: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(ALL_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) $(ASAN_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Plays the show in a window; without a display it records it to build/show.mp4.
-run: build
+run: show
 	@./scripts/run-show.sh $(BUILD)
 
-test: deps build build-asan
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+# Every suite runs, also when one before it fails; the summary says which
+# failed.
+test: build-tests build-asan
+	@failed=""; \
+	$(MAKE) --no-print-directory test-unit || failed="$$failed the tests of $(BUILD);"; \
+	$(MAKE) --no-print-directory test-asan || failed="$$failed the sanitizer suite ($(ASAN_BUILD));"; \
+	$(MAKE) --no-print-directory test-web-if-installed || failed="$$failed the web page's test;"; \
+	if [ -z "$$failed" ]; then \
+	  echo "make test: every suite passed ($(BUILD), the sanitizer build $(ASAN_BUILD), the web page)"; \
+	else echo "make test: FAILED:$$failed" >&2; exit 1; fi
+
+# One suite each, on the builds as they are; then why any test was skipped.
+test-unit:
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	cd $(CURDIR) && ./scripts/skip-reasons.sh $(BUILD); exit $$status
+
+test-asan:
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS); \
+	status=$$?; cd $(CURDIR) && ./scripts/skip-reasons.sh $(ASAN_BUILD); exit $$status
 
 # Long fuzzing runs with libFuzzer; each target for FUZZ_SECONDS.
 fuzz: deps
@@ -49,8 +83,52 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-bench: build
+bench: build-tests
 	./scripts/bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# ---- The show in a web page ------------------------------------------------
+# `make web` builds it with Debian's emscripten into $(WEB_OUT)/ (libxmp from
+# Debian's source package, the data files from the native asset maker);
+# `make web-serve` serves it on 127.0.0.1; `make web-test` checks it in headless
+# Chromium against the native program; `make web-bench` measures it on the
+# page's real clock.
+WEB_OUT   ?= build-web
+WEB_BUILD ?= build-web-cmake
+WEB_PORT  ?= 8070
+# Debian's emscripten finds its JS tools' modules there.
+WEB_ENV    = NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-serve web-test web-bench test-web-if-installed clean-web
+
+$(WEB_BUILD)/build.ninja:
+	@./scripts/install-deps.sh web
+	@./scripts/install-deps.sh libxmp-source $(WEB_BUILD)/src
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DKELPO_LIBXMP_SOURCE=$$(ls -d $(CURDIR)/$(WEB_BUILD)/src/libxmp-*/ | head -n 1) \
+	    -DKELPO_ASSETMAKER=$(CURDIR)/$(BUILD)/bin/assetmaker -DKELPO_WEB_OUT=$(CURDIR)/$(WEB_OUT)
+
+web: build $(WEB_BUILD)/build.ninja
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	node scripts/serve-web.mjs $(WEB_OUT) $(WEB_PORT)
+
+web-test: web
+	node tests/web/web_test.mjs $(WEB_OUT) $(BUILD)/bin/demo
+
+web-bench: web
+	node bench/web/page_bench.mjs $(WEB_OUT)
+
+# Part of `make test` wherever emscripten and chromium are installed (make deps
+# installs them).
+test-web-if-installed:
+	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then \
+	    $(MAKE) --no-print-directory web-test; \
+	else echo "web-test skipped: emscripten or chromium is not installed"; fi
+
+clean: clean-web
+clean-web:
+	rm -rf $(WEB_OUT) $(WEB_BUILD)

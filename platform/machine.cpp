@@ -34,6 +34,7 @@ struct State {
     int64_t copied_after = -1;  // the last refresh handed out when it was copied
     std::deque<KeyByte> keys;   // in time order
     EventPump pump = nullptr;
+    Advance advance = nullptr;
     AudioPull pull = nullptr;
     int64_t audio_frames = 0;  // stereo frames pulled so far
     int close_requests = 0;
@@ -139,6 +140,7 @@ void run_until(int64_t t) {
         // Time jumps, stopping where a key byte arrives.
         int64_t next = t;
         if (!state.keys.empty()) next = std::min(next, state.keys.front().at);
+        if (state.advance) next = state.advance(next);
         state.now = std::max(next, state.now);
     }
 }
@@ -204,6 +206,8 @@ void request_close_from_signal() {
 }
 
 void set_event_pump(EventPump pump) { state.pump = pump; }
+void set_advance(Advance advance) { state.advance = advance; }
+
 void set_audio_pull(AudioPull pull) {
     read_clock();
     state.pull = pull;
@@ -223,6 +227,7 @@ void reset() {
     state.hold_until = -1;
     state.copied_after = -1;
     state.pump = nullptr;
+    state.advance = nullptr;
     state.pull = nullptr;
     state.audio_frames = 0;
     state.close_requests = 0;

@@ -77,6 +77,13 @@ void request_close_from_signal();
 using EventPump = void (*)();
 void set_event_pump(EventPump pump);
 
+// How the virtual clock moves on when the show waits until `t` (null: at once).
+// Returns the time reached, at most `t`; the machine polls there and asks again
+// while `t` is still ahead. A host that paces virtual time to a clock of its own,
+// or stops it at a given moment, yields to its event loop in here.
+using Advance = int64_t (*)(int64_t t);
+void set_advance(Advance advance);
+
 // Pulled with the number of stereo frames of show time that passed since the
 // last call, the first time with those since it was set: the virtual sound
 // output.

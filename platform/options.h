@@ -9,7 +9,8 @@
 
 namespace platform {
 
-enum class Backend { window, headless, record };
+// web: the page of the WebAssembly build, its only back end.
+enum class Backend { window, headless, record, web };
 
 struct ScriptedKey {
     uint32_t ms;  // show time of the press; the release follows at once

@@ -10,7 +10,9 @@
 #include "platform/audio.h"
 #include "platform/audio_pcm.h"
 #include "platform/clock.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/host/frame_files.h"
+#endif
 #include "platform/host/hosts.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
@@ -51,7 +53,9 @@ int shutdown(int status) {
 }
 
 // Also when the program ends by returning from main or through std::exit.
+#ifndef __EMSCRIPTEN__
 void shutdown_at_exit(int status, void*) { shutdown(status); }
+#endif
 
 void on_signal(int) { machine::request_close_from_signal(); }
 
@@ -113,7 +117,12 @@ void init(int argc, char** argv) {
     audio::set_muted(o.mute);
     shut_down = false;
     if (!exit_hook_installed) {
+#ifdef __EMSCRIPTEN__
+        // The web build's C library has no on_exit.
+        std::atexit([] { shutdown(0); });
+#else
         on_exit(shutdown_at_exit, nullptr);
+#endif
         exit_hook_installed = true;
     }
     install_signals();
@@ -122,9 +131,12 @@ void init(int argc, char** argv) {
         fail(program, problem, status_startup_failed);
     machine::set_paced(!o.unpaced);
     pc::use_model(pc::find_model(o.pc));
+#ifndef __EMSCRIPTEN__
+    // PNG files need libpng, which the web build leaves out.
     if (!o.frames_dir.empty() &&
         !start_frame_files(o.frames_dir, o.frames_from, o.frames_to, o.square_pixels, &problem))
         fail(program, problem, status_startup_failed);
+#endif
     start_host_or_fail(program, o);
     schedule_scripted_keys(o);
 }

@@ -338,7 +338,9 @@ void dump_track_node(const TrackNode* node) {
 
 void map_dump(const MaterialMap* map, const char* label) {
     std::printf("  %s", label);
-    std::printf("    filename:  %s\n", text_or_absent(map->filename));
+    // A map file name prints as the file holds it, empty too; only a map
+    // without one prints as absent.
+    std::printf("    filename:  %s\n", map->filename ? map->filename : absent);
     std::printf("    flags:     ");
     print_flag_words(map->flags, map_flag_words);
     std::printf("\n    1/u scale: %9.3f\n", double(map->u_scale));

@@ -19,6 +19,11 @@ enum EngineOptions : int32_t {
     opt_slerp = 16,     // rotation tracks interpolate by slerp instead of the spline
     opt_normlerp = 32,  // with 2 and 4: morphing normals interpolate the partners' normals
     opt_normcalc = 64,  // with 2 and 4, not 32: morphing normals are recomputed
+    // Scene files as other programs write them: the 3DS reader takes version
+    // bytes below 2, face groups naming a material defined later, or an empty or
+    // missing one, and instanced meshes; the format is taken from the text after
+    // the last "." of a file name rather than the first. See docs/engine.md.
+    opt_compat = 128,
 };
 
 // State. scene_init drops the current scene and the active camera; scene_done

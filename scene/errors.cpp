@@ -4,7 +4,7 @@
 namespace {
 
 // Indexed by code 0-15; 0 has no text of its own.
-constexpr const char* kTexts[] = {
+constexpr const char* texts[] = {
     "internal error",
     "not enough memory",
     "file not found",
@@ -23,11 +23,11 @@ constexpr const char* kTexts[] = {
     "object already exist",
 };
 
-constexpr int kCount = sizeof(kTexts) / sizeof(kTexts[0]);
+constexpr int num_texts = sizeof(texts) / sizeof(texts[0]);
 
 }  // namespace
 
 const char* scene_error_text(int code) {
-    if (code < 0 || code >= kCount) return "internal error";
-    return kTexts[code];
+    if (code < 0 || code >= num_texts) return "internal error";
+    return texts[code];
 }

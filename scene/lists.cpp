@@ -9,8 +9,8 @@ namespace {
 
 // Slot that a node type files each TrackKind into, -1 where it takes no such
 // kind. Rows by node type (bit number of the code), columns by kind 1-8.
-constexpr int kKinds = 8;
-constexpr int kSlotByKind[7][kKinds] = {
+constexpr int kinds = 8;
+constexpr int slot_by_kind[7][kinds] = {
     // position rotation scale fov roll color morph hide
     {0, -1, -1, 1, 2, -1, -1, -1},    // camera source
     {0, -1, -1, -1, -1, -1, -1, -1},  // camera target
@@ -22,9 +22,9 @@ constexpr int kSlotByKind[7][kKinds] = {
 };
 
 int slot_for(uint32_t node_type, int32_t kind) {
-    if (!std::has_single_bit(node_type) || kind < 1 || kind > kKinds) return -1;
+    if (!std::has_single_bit(node_type) || kind < 1 || kind > kinds) return -1;
     int row = std::countr_zero(node_type);
-    return row < 7 ? kSlotByKind[row][kind - 1] : -1;
+    return row < 7 ? slot_by_kind[row][kind - 1] : -1;
 }
 
 // False when the record is in the world list under another type than the node

@@ -14,7 +14,7 @@ Matrix* store(const Matrix& r, Matrix* out) {
     return out;
 }
 
-constexpr Matrix kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+constexpr Matrix identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
 
 float row_squared_length(const Matrix* m, int i) {
     return m->m[i][0] * m->m[i][0] + m->m[i][1] * m->m[i][1] + m->m[i][2] * m->m[i][2];
@@ -30,7 +30,7 @@ float atan2_f(float y, float x) {
 Matrix* rotation(int i, int j, float angle, Matrix* out) {
     float s = static_cast<float>(std::sin(static_cast<double>(angle)));
     float c = static_cast<float>(std::cos(static_cast<double>(angle)));
-    Matrix r = kIdentity;
+    Matrix r = identity;
     r.m[i][i] = c;
     r.m[i][j] = s;
     r.m[j][i] = -s;
@@ -42,18 +42,18 @@ Matrix* rotation(int i, int j, float angle, Matrix* out) {
 
 Matrix* mat_zero(Matrix* m) { return store(Matrix{}, m); }
 
-Matrix* mat_identity(Matrix* m) { return store(kIdentity, m); }
+Matrix* mat_identity(Matrix* m) { return store(identity, m); }
 
 Matrix* mat_copy(const Matrix* src, Matrix* dst) { return store(*src, dst); }
 
 void mat_print(const Matrix* m) {
-    static constexpr const char* kRows[3] = {
+    static constexpr const char* row_formats[3] = {
         "xx: %9.3f xy: %9.3f xz: %9.3f xw: %9.3f\n",
         "yx: %9.3f yy: %9.3f yz: %9.3f yw: %9.3f\n",
         "zx: %9.3f zy: %9.3f zz: %9.3f zw: %9.3f\n",
     };
     for (int i = 0; i < 3; ++i)
-        std::printf(kRows[i], m->m[i][0], m->m[i][1], m->m[i][2], m->m[i][3]);
+        std::printf(row_formats[i], m->m[i][0], m->m[i][1], m->m[i][2], m->m[i][3]);
 }
 
 Matrix* mat_add(const Matrix* a, const Matrix* b, Matrix* out) {
@@ -94,7 +94,7 @@ int mat_inverse(const Matrix* m, Matrix* out) {
     for (int i = 0; i < 3; ++i) {
         float q = row_squared_length(m, i);
         if (is_zero(q)) {
-            store(kIdentity, out);
+            store(identity, out);
             return err_singular;
         }
         float f = 1.0f / q;
@@ -110,7 +110,7 @@ int mat_invscale(const Matrix* m, Matrix* out) {
     for (int i = 0; i < 3; ++i) {
         float q = row_squared_length(m, i);
         if (is_zero(q)) {
-            store(kIdentity, out);
+            store(identity, out);
             return err_singular;
         }
         float f = 1.0f / q;
@@ -162,7 +162,7 @@ Matrix* mat_pretrans(const Vector* v, const Matrix* m, Matrix* out) {
 }
 
 Matrix* mat_translation(const Vector* v, Matrix* out) {
-    Matrix r = kIdentity;
+    Matrix r = identity;
     r.m[0][3] = v->x;
     r.m[1][3] = v->y;
     r.m[2][3] = v->z;
@@ -170,7 +170,7 @@ Matrix* mat_translation(const Vector* v, Matrix* out) {
 }
 
 Matrix* mat_scaling(const Vector* v, Matrix* out) {
-    Matrix r = kIdentity;
+    Matrix r = identity;
     r.m[0][0] = v->x;
     r.m[1][1] = v->y;
     r.m[2][2] = v->z;

@@ -8,10 +8,10 @@
 namespace {
 
 // The engine's pi, as its angles were computed with it.
-constexpr double kPi = 3.14159265359;
+constexpr double pi = 3.14159265359;
 // Below this distance from 1 the cosine of two quaternions counts as equal
 // orientations, and interpolation turns linear.
-constexpr double kNearlyEqual = 1e-6;
+constexpr double nearly_equal = 1e-6;
 
 Quaternion* store(Quaternion r, Quaternion* out) {
     *out = r;
@@ -34,7 +34,7 @@ Quaternion* blend(const Quaternion* a, const Quaternion* b, float s0, float s1, 
 void arc_weights(float c, float spin, float t, float* s0, float* s1) {
     float omega = static_cast<float>(std::acos(static_cast<double>(c)));
     float so = static_cast<float>(std::sin(static_cast<double>(omega)));
-    float phi = static_cast<float>(omega + spin * kPi);
+    float phi = static_cast<float>(omega + spin * pi);
     *s0 = static_cast<float>(std::sin(static_cast<double>(omega - t * phi)) / so);
     *s1 = static_cast<float>(std::sin(static_cast<double>(t * phi)) / so);
 }
@@ -129,7 +129,7 @@ Quaternion* quat_exp(const Quaternion* q, Quaternion* out) {
 Quaternion* quat_log(const Quaternion* q, Quaternion* out) {
     float l = vector_length(q);
     float f = !is_zero(q->w) ? static_cast<float>(std::atan(static_cast<double>(l / q->w)))
-                             : static_cast<float>(kPi / 2);
+                             : static_cast<float>(pi / 2);
     return store({0.0f, q->x * f, q->y * f, q->z * f}, out);
 }
 
@@ -140,7 +140,7 @@ Quaternion* quat_lndif(const Quaternion* a, const Quaternion* b, Quaternion* out
     float l = vector_length(&p);
     float c = quat_cos_angle(a, b);
     float theta = !is_zero(c) ? static_cast<float>(std::atan(static_cast<double>(l / c)))
-                              : static_cast<float>(kPi / 2);
+                              : static_cast<float>(pi / 2);
     if (!is_zero(l)) theta = theta / l;
     return store({0.0f, p.x * theta, p.y * theta, p.z * theta}, out);
 }
@@ -154,7 +154,7 @@ Quaternion* quat_slerp(const Quaternion* a, const Quaternion* b, float spin, flo
         sign = -1.0f;
     }
     float s0 = 1.0f - t, s1 = t;
-    if (1.0f - c >= kNearlyEqual) arc_weights(c, spin, t, &s0, &s1);
+    if (1.0f - c >= nearly_equal) arc_weights(c, spin, t, &s0, &s1);
     return blend(a, b, s0, s1 * sign, out);
 }
 
@@ -162,7 +162,7 @@ Quaternion* quat_slerp_spin(const Quaternion* a, const Quaternion* b, float spin
                             Quaternion* out) {
     float c = quat_dot(a, b);
     float s0 = 1.0f - t, s1 = t;
-    if (1.0f - std::fabs(c) >= kNearlyEqual) arc_weights(c, spin, t, &s0, &s1);
+    if (1.0f - std::fabs(c) >= nearly_equal) arc_weights(c, spin, t, &s0, &s1);
     return blend(a, b, s0, s1, out);
 }
 
@@ -180,7 +180,7 @@ void quat_to_axis_angle(const Quaternion* q, float* angle, float* x, float* y, f
     float phi = static_cast<float>(std::acos(static_cast<double>(std::clamp(u.w, -1.0f, 1.0f))));
     float s = static_cast<float>(std::sin(static_cast<double>(phi)));
     *angle = phi + phi;
-    if (std::fabs(s) > kNearlyEqual) {
+    if (std::fabs(s) > nearly_equal) {
         *x = u.x / s;
         *y = u.y / s;
         *z = u.z / s;
@@ -220,11 +220,11 @@ Quaternion* quat_from_matrix(const Matrix* m, Quaternion* out) {
         r.z = (a[0][1] - a[1][0]) * s;
         return store(r, out);
     }
-    static constexpr int kNext[3] = {1, 2, 0};
+    static constexpr int next_axis[3] = {1, 2, 0};
     int i = 0;
     if (a[1][1] > a[0][0]) i = 1;
     if (a[2][2] > a[i][i]) i = 2;
-    int j = kNext[i], k = kNext[j];
+    int j = next_axis[i], k = next_axis[j];
     float* axis[3] = {&r.x, &r.y, &r.z};
     float s = sqrt_f(a[i][i] - (a[j][j] + a[k][k]) + 1.0f);
     *axis[i] = s * 0.5f;

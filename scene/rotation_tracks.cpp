@@ -14,14 +14,14 @@ namespace {
 // Keys whose accumulated angles differ by more than this turn more than once
 // between them; it lies about a millionth below 2 pi so that an exact full turn
 // stored in floats still counts as one.
-constexpr double kFullTurn = 6.283184307180001;
+constexpr double full_turn = 6.283184307180001;
 // Full turns per radian (1 / 2 pi), for the extra turns between two keys.
-constexpr double kTurnsPerRadian = 0.15915494309188485;
+constexpr double turns_per_radian = 0.15915494309188485;
 
 // Quaternions alone cannot tell how many turns lie between two keys more than a
 // turn apart; their tangent then comes from the later key's own axis.
 bool more_than_a_turn(const Key* earlier, const Key* later) {
-    return std::fabs(later->val[0] - earlier->val[0]) > kFullTurn;
+    return std::fabs(later->val[0] - earlier->val[0]) > full_turn;
 }
 
 Quaternion axis_log(const Key* key) {
@@ -51,13 +51,32 @@ Quaternion outgoing(const Key* k, const Key* n) {
     return *quat_lndif(&k->quat, &r, &g);
 }
 
+// The tangents between neighbouring keys a and b: into b (b's incoming) and out
+// of a (a's outgoing). Unless the keys lie on opposite hemispheres they are the
+// same computation on the same numbers, done once.
+struct PairTangents {
+    Quaternion into_b, out_of_a;
+};
+
+PairTangents tangents(const Key* a, const Key* b) {
+    if (more_than_a_turn(a, b)) {
+        Quaternion t = axis_log(b);
+        return {t, t};
+    }
+    if (quat_dot(&a->quat, &b->quat) >= 0) {
+        Quaternion g;
+        quat_lndif(&a->quat, &b->quat, &g);
+        return {g, g};
+    }
+    return {incoming(a, b), outgoing(a, b)};
+}
+
 // num / den, or 1 (even spacing) when den is zero.
 float spacing(float num, float den) { return is_zero(den) ? 1.0f : num / den; }
 
-void key_rule(const Key* p, Key* k, const Key* n) {
-    Quaternion g1 = {}, g2 = {};
-    if (p) g1 = incoming(p, k);
-    if (n) g2 = outgoing(k, n);
+// The control quaternions of K between P and N (either may be null), from the
+// tangents into K from P (g1) and out of K to N (g2).
+void key_rule(const Key* p, Key* k, const Key* n, Quaternion g1, Quaternion g2) {
     if (!p) g1 = g2;
     if (!n) g2 = g1;
     float f_p = 1.0f, f_n = 1.0f;
@@ -92,8 +111,8 @@ void key_rule(const Key* p, Key* k, const Key* n) {
 // accumulated angles, rounded toward zero.
 float spin_between(const Key* k, const Key* n) {
     double d = n->val[0] - k->val[0];
-    return static_cast<float>(d > 0 ? std::floor(d * kTurnsPerRadian)
-                                    : std::ceil(d * kTurnsPerRadian));
+    return static_cast<float>(d > 0 ? std::floor(d * turns_per_radian)
+                                    : std::ceil(d * turns_per_radian));
 }
 
 int slerp_eval(Track* track, float f, Quaternion* out) {
@@ -112,13 +131,17 @@ int spline_init_rotation(Track* track) {
     if (!track || !track->keys) return err_nullptr;
     Key* first = track->keys;
     if (!first->next) return err_spline;
-    Key* last = first;
+    PairTangents before = tangents(first, first->next);
+    key_rule(nullptr, first, first->next, {}, before.out_of_a);
     for (Key* k = first->next; k; k = k->next) {
-        if (k->next) key_rule(k->prev, k, k->next);
-        last = k;
+        if (!k->next) {
+            key_rule(k->prev, k, nullptr, before.into_b, {});
+            break;
+        }
+        PairTangents after = tangents(k, k->next);
+        key_rule(k->prev, k, k->next, before.into_b, after.out_of_a);
+        before = after;
     }
-    key_rule(nullptr, first, first->next);
-    key_rule(last->prev, last, nullptr);
     return err_ok;
 }
 

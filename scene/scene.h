@@ -49,8 +49,9 @@ int scene_save(const char* name, Scene* scene);
 // ---- Diagnostic dumps (standard output) ----
 //
 // They only read: not even track cursors change. A text that is not there (a
-// null or empty name or map file name, a morph key's missing object, a node
-// without a world record) prints as "(none)".
+// null or empty name, a null map file name, a morph key's missing object, a
+// node without a world record) prints as "(none)"; an empty map file name
+// prints as empty.
 
 void scene_dump_world();      // every world record of the current scene, meshes included
 void scene_dump_keyframer();  // every keyframer node with its tracks' keys

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kComponents = 4;
+constexpr int components = 4;
 
 // num / den, or `even` (the value for evenly spaced keys) when den is zero:
 // keys sharing a frame would otherwise give infinite or NaN tangents that
@@ -30,7 +30,7 @@ void tcb_tangents(Key* k, const Key* p, const Key* n, float a_p, float a_n) {
     float ksp = tm * cp * bm * a_p;
     float kdm = tm * cp * bp * a_n;
     float kdp = tm * cm * bm * a_n;
-    for (int i = 0; i < kComponents; ++i) {
+    for (int i = 0; i < components; ++i) {
         float dm = k->val[i] - p->val[i];
         float dp = n->val[i] - k->val[i];
         k->ds[i] = ksm * dm + ksp * dp;
@@ -65,7 +65,7 @@ void loop_rules(Track* track, Key* first, Key* last) {
 // start of the track and -1 at its end (negation is exact).
 void open_tangent(float* out, const Key* e, const Key* b, const Key* a, float dir) {
     float r = 0.25f - spacing(b->frame - e->frame, (a->frame - e->frame) * 2.0f, 0.25f);
-    for (int i = 0; i < kComponents; ++i) {
+    for (int i = 0; i < components; ++i) {
         float d_a = dir * (a->val[i] - e->val[i]);
         float d_b = dir * (b->val[i] - e->val[i]);
         out[i] = (1.0f - e->tension) * (r * d_a + (d_b - d_a * 0.5f) * 3.0f * 0.5f + d_a * 0.5f);
@@ -73,7 +73,7 @@ void open_tangent(float* out, const Key* e, const Key* b, const Key* a, float di
 }
 
 void two_key_rule(Key* k0, Key* k1) {
-    for (int i = 0; i < kComponents; ++i) {
+    for (int i = 0; i < components; ++i) {
         float d = k1->val[i] - k0->val[i];
         k0->ds[i] = 0.0f;
         k0->dd[i] = d * (1.0f - k0->tension);

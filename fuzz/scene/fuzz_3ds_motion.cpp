@@ -1,5 +1,6 @@
 // Fuzz target of the 3DS keyframer reader: any bytes, loaded as a whole scene
-// through the file dispatch with the show's options, then played at a few
+// through the file dispatch with the show's options (with and without the
+// compatibility option), then played at a few
 // frames through its first camera; whatever loads must hold together.
 #include <cstdint>
 #include <cstdlib>
@@ -27,21 +28,24 @@ void play(Scene* scene) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz_scene::InputFile input("fuzz_3ds_motion");
     const char* name = input.write(data, size);
-    scene_init(opt_hierarchy | opt_morph | opt_transform);
-    Scene* scene;
-    if (scene_alloc(&scene) != 0) return 0;
-    int err = scene_load(name, scene);
-    if (scene->world) fuzz_scene::check_world(scene);
-    if (err == 0) {
-        fuzz_scene::check_keyframer(scene);
-        play(scene);
-    } else {
-        fuzz_scene::require(scene->keyframer == nullptr);
+    // By the engine's own rules, and as other programs' files are read.
+    for (int32_t compat : {0, int32_t{opt_compat}}) {
+        scene_init(opt_hierarchy | opt_morph | opt_transform | compat);
+        Scene* scene;
+        if (scene_alloc(&scene) != 0) return 0;
+        int err = scene_load(name, scene);
+        if (scene->world) fuzz_scene::check_world(scene);
+        if (err == 0) {
+            fuzz_scene::check_keyframer(scene);
+            play(scene);
+        } else {
+            fuzz_scene::require(scene->keyframer == nullptr);
+        }
+        scene_set_camera(nullptr);
+        scene_free_motion(scene);
+        scene_free_world(scene);
+        std::free(scene);
+        scene_done();
     }
-    scene_set_camera(nullptr);
-    scene_free_motion(scene);
-    scene_free_world(scene);
-    std::free(scene);
-    scene_done();
     return 0;
 }

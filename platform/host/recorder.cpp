@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,15 @@ extern char** environ;
 namespace platform {
 
 namespace {
+
+// Whether two descriptors write to the same place: both to a terminal, or to
+// one file or pipe.
+bool same_destination(int a, int b) {
+    if (::isatty(a) && ::isatty(b)) return true;
+    struct stat sa, sb;
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 // One input of ffmpeg: the bytes queue up here and a thread writes them into
 // the pipe. With `limit` the producer waits while that many bytes are queued.
@@ -128,8 +138,10 @@ public:
         }
         bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         long seconds = static_cast<long>(shown_until_ / 1000000000);
-        // The show's last text may end without a line break.
-        const char* start = ::isatty(1) && ::isatty(2) ? "\n" : "";
+        // The show's last text ends without a line break: where it shares the
+        // terminal, file or pipe of this line, the line starts on one of its own.
+        std::fflush(stdout);
+        const char* start = same_destination(1, 2) ? "\n" : "";
         if (ok) {
             std::fprintf(stderr, "%sdemo: recorded %02ld:%02ld of the show into %s\n", start,
                          seconds / 60, seconds % 60, file_.c_str());

@@ -16,7 +16,14 @@ void save_screenshot(const Screen& screen, bool square_pixels) {
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
     std::string path;
     for (int n = 1;; ++n) {
-        path = std::string("kelpo-") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+        // Appended piece by piece: GCC 12 misjudges the temporaries of a chain of +.
+        path = "kelpo-";
+        path += stamp;
+        if (n > 1) {
+            path += '-';
+            path += std::to_string(n);
+        }
+        path += ".png";
         if (!std::filesystem::exists(path)) break;
     }
     std::string problem;

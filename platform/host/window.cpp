@@ -114,6 +114,25 @@ Window* window = nullptr;
 
 void pump_window() { window->pump(); }
 
+// The driver SDL took when it is one that shows nothing and SDL_VIDEODRIVER did
+// not name it; null otherwise.
+const char* invisible_driver() {
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (!current) return nullptr;
+    if (SDL_strcasecmp(current, "offscreen") != 0 && SDL_strcasecmp(current, "dummy") != 0)
+        return nullptr;
+    // SDL_VIDEODRIVER may list several drivers, separated by commas.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string list = asked ? asked : "";
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        if (SDL_strcasecmp(list.substr(start, end - start).c_str(), current) == 0) return nullptr;
+        start = end + 1;
+    }
+    return current;
+}
+
 // False with `problem` when no window can be opened (no display).
 bool open_window(const Options& o, std::string* problem) {
     // The platform turns SIGINT and SIGTERM into the show's Escape itself.
@@ -121,6 +140,14 @@ bool open_window(const Options& o, std::string* problem) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *problem = std::string("cannot open a window (") + SDL_GetError() + ")";
+        return false;
+    }
+    // Without a display SDL falls back to drivers that draw nowhere; a show
+    // nobody sees is no window, unless the user asked for that driver.
+    if (const char* stand_in = invisible_driver()) {
+        *problem = std::string("cannot open a window (no display; SDL has only its ") + stand_in +
+                   " video driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     int w = 320 * o.scale;

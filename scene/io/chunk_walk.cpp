@@ -68,16 +68,18 @@ int chunk_walk(Walk& walk, size_t end, uint16_t parent, std::span<const ChunkEnt
     return err_ok;
 }
 
-int read_3ds(std::FILE* stream, Walk& walk, std::span<const ChunkEntry> table) {
+int read_3ds(std::FILE* stream, Walk& walk, std::span<const ChunkEntry> table,
+             ChunkHandler finish) {
     StreamBytes bytes;
     if (int err = read_stream(stream, &bytes)) return err;
     if (bytes.size <= version_offset) return err_badfile;
-    if (bytes.data[version_offset] < 2) return err_badver;
+    if (bytes.data[version_offset] < 2 && !walk.compat) return err_badver;
     walk.data = bytes.data.get();
     walk.size = bytes.size;
     walk.pos = 0;
     walk.depth = 0;
-    return chunk_walk(walk, walk.size, 0, table);
+    if (int err = chunk_walk(walk, walk.size, 0, table)) return err;
+    return finish ? finish(walk) : err_ok;
 }
 
 }  // namespace io3ds

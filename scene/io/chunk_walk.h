@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "scene/records.h"
 
@@ -32,6 +34,34 @@ struct Walk {
     uint16_t last_id = 0;       // last listed chunk completely processed
     int32_t node_id = -1;       // keyframer node being read
     char name[64] = {};         // the string read most recently
+
+    // Compatibility mode (opt_compat): what is settled only once the whole file
+    // has been walked, while its bytes are still at hand.
+    bool compat = false;
+    struct FaceGroup {
+        Object* object;
+        std::string material;
+        size_t pos;  // the group's face indices in the file
+        uint16_t count;
+    };
+    std::vector<FaceGroup> face_groups;
+    struct MeshName {
+        Object* object;
+        std::string name;  // as the world load gave it, before any instance name
+    };
+    std::vector<MeshName> mesh_names;
+    struct Pivot {
+        TrackNode* node;  // its record, once any instance copy is made
+        Vector pivot;
+    };
+    std::vector<Pivot> pivots;
+    // A node bound to a mesh that an earlier node has: its link to its parent
+    // waits for an instance name, which gives it a copy of its own.
+    struct SharedMesh {
+        TrackNode* node = nullptr;
+        int32_t parent = -1;
+        uint32_t flags = 0;
+    } shared;
 
     size_t left() const { return limit - pos; }
 
@@ -106,8 +136,11 @@ struct ChunkEntry {
 // says so, their sub-chunks walked.
 int chunk_walk(Walk& walk, size_t end, uint16_t parent, std::span<const ChunkEntry> table);
 
-// Reads the whole stream into memory, checks the version byte and walks the
-// file with `table`. The caller has set up the rest of the working state.
-int read_3ds(std::FILE* stream, Walk& walk, std::span<const ChunkEntry> table);
+// Reads the whole stream into memory, checks the version byte (not in
+// compatibility mode) and walks the file with `table`, then runs `finish`, when
+// given, with the file's bytes still in place. The caller has set up the rest of
+// the working state.
+int read_3ds(std::FILE* stream, Walk& walk, std::span<const ChunkEntry> table,
+             ChunkHandler finish = nullptr);
 
 }  // namespace io3ds

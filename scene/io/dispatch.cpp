@@ -21,9 +21,12 @@ bool same_tag(const char* extension, const char* tag) {
 }
 
 // The operation of the format named by the text after the first "." of the
-// file name; null when no format has that extension or lacks the operation.
+// file name (the last one in compatibility mode, so that names such as
+// "ship.v2.3ds" are read too); null when no format has that extension or lacks
+// the operation.
 FormatOp choose(const char* name, FormatOp SceneFormat::*op) {
-    const char* dot = std::strchr(name, '.');
+    const char* dot =
+        scene_get_options() & opt_compat ? std::strrchr(name, '.') : std::strchr(name, '.');
     if (!dot) return nullptr;
     for (const SceneFormat& format : scene_formats)
         if (same_tag(dot + 1, format.tag)) return format.*op;
@@ -45,26 +48,16 @@ void compute_all_normals(Scene* scene) {
         if (node->type == world_object) scene_compute_normals(static_cast<Object*>(node->record));
 }
 
-int run(FormatOp op, std::FILE* stream, Scene* scene) {
+// Runs a reader on the target scene, leaving the stream open.
+int read_with(FormatOp op, std::FILE* stream, Scene* scene) {
     scene_set_current(scene);
-    int result = op(stream);
-    // Buffered data of a save reaches the file only when it is closed; a close
-    // that fails (a full disk, say) is a failed save, not a success.
-    const bool closed = std::fclose(stream) == 0;
-    return result == err_ok && !closed ? err_internal : result;
+    return op(stream);
 }
 
-}  // namespace
-
-int scene_load_world(const char* name, Scene* scene) {
+// The world half of a load from an open stream at offset 0.
+int load_world_from(std::FILE* stream, FormatOp load, Scene* scene) {
     CurrentScene before;
-    if (!scene) return err_nullptr;
-    FormatOp load = choose(name, &SceneFormat::load_world);
-    if (!load) return err_badformat;
-    *scene = Scene{};
-    std::FILE* stream = std::fopen(name, "rb");
-    if (!stream) return err_nofile;
-    if (int err = run(load, stream, scene)) {
+    if (int err = read_with(load, stream, scene)) {
         before.restore();
         if (scene->world) scene_free_world(scene);
         return err;
@@ -75,14 +68,10 @@ int scene_load_world(const char* name, Scene* scene) {
     return err_ok;
 }
 
-int scene_load_motion(const char* name, Scene* scene) {
+// The keyframer half of a load from an open stream at offset 0.
+int load_motion_from(std::FILE* stream, FormatOp load, Scene* scene) {
     CurrentScene before;
-    if (!scene || !scene->world) return err_notloaded;
-    FormatOp load = choose(name, &SceneFormat::load_motion);
-    if (!load) return err_badformat;
-    std::FILE* stream = std::fopen(name, "rb");
-    if (!stream) return err_nofile;
-    if (int err = run(load, stream, scene)) {
+    if (int err = read_with(load, stream, scene)) {
         before.restore();
         if (scene->keyframer) scene_free_motion(scene);
         return err;
@@ -93,11 +82,54 @@ int scene_load_motion(const char* name, Scene* scene) {
     return err_ok;
 }
 
-int scene_load(const char* name, Scene* scene) {
-    if (int err = scene_load_world(name, scene)) return err;
-    return scene_load_motion(name, scene);
+// The load's result, with the stream closed.
+int closing(std::FILE* stream, int result) {
+    std::fclose(stream);
+    return result;
 }
 
+}  // namespace
+
+int scene_load_world(const char* name, Scene* scene) {
+    if (!scene) return err_nullptr;
+    FormatOp load = choose(name, &SceneFormat::load_world);
+    if (!load) return err_badformat;
+    *scene = Scene{};
+    std::FILE* stream = std::fopen(name, "rb");
+    if (!stream) return err_nofile;
+    return closing(stream, load_world_from(stream, load, scene));
+}
+
+int scene_load_motion(const char* name, Scene* scene) {
+    if (!scene || !scene->world) return err_notloaded;
+    FormatOp load = choose(name, &SceneFormat::load_motion);
+    if (!load) return err_badformat;
+    std::FILE* stream = std::fopen(name, "rb");
+    if (!stream) return err_nofile;
+    return closing(stream, load_motion_from(stream, load, scene));
+}
+
+// scene_load_world and then scene_load_motion, with the file opened once: for a
+// small file, opening it costs as much as reading it.
+int scene_load(const char* name, Scene* scene) {
+    if (!scene) return err_nullptr;
+    FormatOp load_world = choose(name, &SceneFormat::load_world);
+    if (!load_world) return err_badformat;
+    *scene = Scene{};
+    std::FILE* stream = std::fopen(name, "rb");
+    if (!stream) return err_nofile;
+    if (int err = load_world_from(stream, load_world, scene)) return closing(stream, err);
+    if (!scene->world) return closing(stream, err_notloaded);
+    FormatOp load_motion = choose(name, &SceneFormat::load_motion);
+    if (!load_motion) return closing(stream, err_badformat);
+    // Back to the start, as a stream of its own would be.
+    if (std::fseek(stream, 0, SEEK_SET) != 0) return closing(stream, err_badfile);
+    std::clearerr(stream);
+    return closing(stream, load_motion_from(stream, load_motion, scene));
+}
+
+// A save's buffered data reaches the file only when it is closed; a close that
+// fails (a full disk, say) is a failed save, not a success.
 int scene_save(const char* name, Scene* scene) {
     CurrentScene before;
     if (!scene || !scene->world) return err_notloaded;
@@ -105,7 +137,9 @@ int scene_save(const char* name, Scene* scene) {
     if (!save) return err_badformat;
     std::FILE* stream = std::fopen(name, "wb");
     if (!stream) return err_internal;
-    int result = run(save, stream, scene);
+    scene_set_current(scene);
+    int result = save(stream);
+    const bool closed = std::fclose(stream) == 0;
     before.restore();
-    return result;
+    return result == err_ok && !closed ? err_internal : result;
 }

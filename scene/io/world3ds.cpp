@@ -4,6 +4,7 @@
 
 #include "scene/engine.h"
 #include "scene/errors.h"
+#include "scene/io/chunk_ids.h"
 #include "scene/io/chunk_walk.h"
 #include "scene/io/reader3ds.h"
 #include "scene/io/record_lookup.h"
@@ -107,10 +108,26 @@ int face_list(Walk& w) {
     return err_ok;
 }
 
+void assign_material(Object* object, Material* material, const Walk& w, size_t at, int n) {
+    for (int i = 0; i < n; ++i, at += 2) {
+        Face& face = object->faces[w.u16_at(at)];
+        face.material = material->id;
+        face.mat = material;
+    }
+}
+
 int face_material(Walk& w) {
     Object* object = current<Object>(w, world_object);
     uint16_t n;
     if (!object || !w.read_name() || !w.u16(&n) || w.left() < size_t{n} * 2) return err_badfile;
+    if (w.compat) {
+        // Other programs write a group before the material it names, or name
+        // an empty or missing one: the names are settled after the walk.
+        for (size_t at = w.pos; at < w.pos + size_t{n} * 2; at += 2)
+            if (w.u16_at(at) >= object->num_faces) return err_badfile;
+        w.face_groups.push_back({object, w.name, w.pos, n});
+        return err_ok;
+    }
     auto* material = static_cast<Material*>(find_record(w.scene, w.name, world_material));
     if (!material) return err_internal;
     for (int i = 0; i < n; ++i, w.pos += 2) {
@@ -270,25 +287,25 @@ struct Target {
 };
 
 constexpr Target color_targets[] = {
-    {0x4600, world_light, offsetof(Light, color)},
-    {0xA010, world_material, offsetof(Material, ambient)},
-    {0xA020, world_material, offsetof(Material, diffuse)},
-    {0xA030, world_material, offsetof(Material, specular)},
+    {chunk3ds::light, world_light, offsetof(Light, color)},
+    {chunk3ds::mat_ambient, world_material, offsetof(Material, ambient)},
+    {chunk3ds::mat_diffuse, world_material, offsetof(Material, diffuse)},
+    {chunk3ds::mat_specular, world_material, offsetof(Material, specular)},
 };
 
 constexpr Target percent_targets[] = {
-    {0xA040, world_material, offsetof(Material, shininess)},
-    {0xA041, world_material, offsetof(Material, shin_strength)},
-    {0xA050, world_material, offsetof(Material, transparency)},
-    {0xA052, world_material, offsetof(Material, trans_falloff)},
-    {0xA053, world_material, offsetof(Material, refblur)},
-    {0xA084, world_material, offsetof(Material, self_illum)},
+    {chunk3ds::mat_shininess, world_material, offsetof(Material, shininess)},
+    {chunk3ds::mat_shin_strength, world_material, offsetof(Material, shin_strength)},
+    {chunk3ds::mat_transparency, world_material, offsetof(Material, transparency)},
+    {chunk3ds::mat_trans_falloff, world_material, offsetof(Material, trans_falloff)},
+    {chunk3ds::mat_refblur, world_material, offsetof(Material, refblur)},
+    {chunk3ds::mat_self_illum, world_material, offsetof(Material, self_illum)},
 };
 
 constexpr Target map_targets[] = {
-    {0xA200, world_material, offsetof(Material, texture)},
-    {0xA230, world_material, offsetof(Material, bump)},
-    {0xA220, world_material, offsetof(Material, reflection)},
+    {chunk3ds::texture_map, world_material, offsetof(Material, texture)},
+    {chunk3ds::bump_map, world_material, offsetof(Material, bump)},
+    {chunk3ds::reflection_map, world_material, offsetof(Material, reflection)},
 };
 
 // The field for the current parent chunk, or null when the value is dropped;
@@ -367,67 +384,80 @@ int map_value(Walk& w) {
 
 constexpr ChunkEntry world_table[] = {
     // Containers.
-    {0x4D4D, true, nullptr},
-    {0x3D3D, true, nullptr},
-    {0xC23D, true, nullptr},
-    {0x3DAA, true, nullptr},
-    {0x1200, true, nullptr},
-    {0x2100, true, nullptr},
-    {0x4F00, true, nullptr},
-    {0xA010, true, nullptr},
-    {0xA020, true, nullptr},
-    {0xA030, true, nullptr},
-    {0xA040, true, nullptr},
-    {0xA041, true, nullptr},
-    {0xA050, true, nullptr},
-    {0xA052, true, nullptr},
-    {0xA053, true, nullptr},
-    {0xA084, true, nullptr},
-    {0xA200, true, nullptr},
-    {0xA230, true, nullptr},
-    {0xA220, true, nullptr},
+    {chunk3ds::main, true, nullptr},
+    {chunk3ds::editor, true, nullptr},
+    {chunk3ds::project, true, nullptr},
+    {chunk3ds::material_library, true, nullptr},
+    {chunk3ds::background_color, true, nullptr},
+    {chunk3ds::ambient_light, true, nullptr},
+    {chunk3ds::container_4f00, true, nullptr},
+    {chunk3ds::mat_ambient, true, nullptr},
+    {chunk3ds::mat_diffuse, true, nullptr},
+    {chunk3ds::mat_specular, true, nullptr},
+    {chunk3ds::mat_shininess, true, nullptr},
+    {chunk3ds::mat_shin_strength, true, nullptr},
+    {chunk3ds::mat_transparency, true, nullptr},
+    {chunk3ds::mat_trans_falloff, true, nullptr},
+    {chunk3ds::mat_refblur, true, nullptr},
+    {chunk3ds::mat_self_illum, true, nullptr},
+    {chunk3ds::texture_map, true, nullptr},
+    {chunk3ds::bump_map, true, nullptr},
+    {chunk3ds::reflection_map, true, nullptr},
     // Passed over.
-    {0x4111, false, nullptr},
-    {0x4150, false, nullptr},
-    {0x4165, false, nullptr},
-    {0x4170, false, nullptr},
-    {0x7001, false, nullptr},
+    {chunk3ds::point_flags, false, nullptr},
+    {chunk3ds::smoothing, false, nullptr},
+    {chunk3ds::mesh_color, false, nullptr},
+    {chunk3ds::mesh_texture_info, false, nullptr},
+    {chunk3ds::viewport_layout, false, nullptr},
     // Data.
-    {0x4000, true, named_object},
-    {0x4100, true, triangle_mesh},
-    {0x4110, false, vertex_list},
-    {0x4120, true, face_list},
-    {0x4130, false, face_material},
-    {0x4140, false, mapping},
-    {0x4160, false, mesh_matrix},
-    {0x4600, true, light},
-    {0x4610, false, spotlight},
-    {0x4700, false, camera},
-    {0xAFFF, true, material},
-    {0xA000, false, material_name},
-    {0xA100, false, shading},
-    {0xA081, false, material_flag<material_twosided>},
-    {0xA08C, false, material_flag<material_soften>},
-    {0xA085, false, material_flag<material_wireframe>},
-    {0xA083, false, material_flag<material_transparency_add>},
-    {0x0010, false, color_f},
-    {0x0011, false, color_24},
-    {0x0030, false, percent},
-    {0xA300, false, map_filename},
-    {0xA351, false, map_tiling},
-    {0xA354, false, map_value<&MaterialMap::u_scale>},
-    {0xA356, false, map_value<&MaterialMap::v_scale>},
-    {0xA358, false, map_value<&MaterialMap::u_offset>},
-    {0xA35A, false, map_value<&MaterialMap::v_offset>},
-    {0xA35C, false, map_value<&MaterialMap::angle>},
+    {chunk3ds::named_object, true, named_object},
+    {chunk3ds::triangle_mesh, true, triangle_mesh},
+    {chunk3ds::vertex_list, false, vertex_list},
+    {chunk3ds::face_list, true, face_list},
+    {chunk3ds::face_material, false, face_material},
+    {chunk3ds::mapping, false, mapping},
+    {chunk3ds::mesh_matrix, false, mesh_matrix},
+    {chunk3ds::light, true, light},
+    {chunk3ds::spotlight, false, spotlight},
+    {chunk3ds::camera, false, camera},
+    {chunk3ds::material, true, material},
+    {chunk3ds::material_name, false, material_name},
+    {chunk3ds::mat_shading, false, shading},
+    {chunk3ds::mat_two_sided, false, material_flag<material_twosided>},
+    {chunk3ds::mat_soften, false, material_flag<material_soften>},
+    {chunk3ds::mat_wireframe, false, material_flag<material_wireframe>},
+    {chunk3ds::mat_additive, false, material_flag<material_transparency_add>},
+    {chunk3ds::color_f, false, color_f},
+    {chunk3ds::color_24, false, color_24},
+    {chunk3ds::percent, false, percent},
+    {chunk3ds::map_file, false, map_filename},
+    {chunk3ds::map_tiling, false, map_tiling},
+    {chunk3ds::map_u_scale, false, map_value<&MaterialMap::u_scale>},
+    {chunk3ds::map_v_scale, false, map_value<&MaterialMap::v_scale>},
+    {chunk3ds::map_u_offset, false, map_value<&MaterialMap::u_offset>},
+    {chunk3ds::map_v_offset, false, map_value<&MaterialMap::v_offset>},
+    {chunk3ds::map_angle, false, map_value<&MaterialMap::angle>},
 };
+
+// Compatibility mode: the face groups, once every material is known. A group
+// whose material is empty or missing leaves its faces without one.
+int resolve_face_groups(Walk& w) {
+    for (const Walk::FaceGroup& g : w.face_groups) {
+        if (g.material.empty()) continue;
+        auto* material =
+            static_cast<Material*>(find_record(w.scene, g.material.c_str(), world_material));
+        if (material) assign_material(g.object, material, w, g.pos, g.count);
+    }
+    return err_ok;
+}
 
 }  // namespace
 
 int load_3ds_world(std::FILE* stream) {
     Walk walk;
     if (scene_get_current(&walk.scene) != err_ok || !walk.scene) return err_notloaded;
-    return read_3ds(stream, walk, world_table);
+    walk.compat = (scene_get_options() & opt_compat) != 0;
+    return read_3ds(stream, walk, world_table, walk.compat ? resolve_face_groups : nullptr);
 }
 
 }  // namespace io3ds

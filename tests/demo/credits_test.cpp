@@ -74,8 +74,10 @@ TEST_F(CreditsScroll, MissingPictureScrollsColourZeroForTheWholeLength) {
     credits_scroll();
     const std::vector<std::string> events = trace.lines();
     EXPECT_EQ(count_events(events, "show"), credits_steps);
-    EXPECT_EQ(count_events(events, std::string("open ") + credits_picture + " missing"),
-              credits_steps);
+    std::string missing = "open ";
+    missing += credits_picture;
+    missing += " missing";
+    EXPECT_EQ(count_events(events, missing), credits_steps);
     const uint8_t* video = vga::video_memory();
     EXPECT_EQ(std::count(video, video + screen_bytes, 0), screen_bytes);
 }

@@ -2,7 +2,9 @@
 // clock, judged by their console text, exit status, trace, frames and recording.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -229,6 +231,73 @@ TEST(ShowRecording, AMusicFailureStillLeavesAPlayableFile) {
     EXPECT_EQ(run.status, 255) << run.err;
     std::string probed = probe(video);
     EXPECT_NE(probed.find("codec_type=video"), std::string::npos) << probed;
+}
+
+// The summary of a recording is the last line on standard error; the farewell
+// before it ends without a line break. In one log of both it starts a line.
+TEST(ShowRecording, TheSummaryStartsALineOfItsOwnInALogOfBothOutputs) {
+    TempDir dir("show-record");
+    fs::path video = dir.path() / "show.mp4";
+    std::string command = "cd '" + build_data_dir().string() +
+                          "' && '" KELPO_DEMO_PATH "' --record '" + video.string() +
+                          "' --scale 1 --keys 1000:esc </dev/null 2>&1";
+    std::string log;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) log.append(buf, n);
+        pclose(p);
+    }
+    EXPECT_NE(log.find("Cya!\ndemo: recorded 00:0"), std::string::npos) << log;
+    EXPECT_TRUE(ends_with(log, video.string() + "\n")) << log;
+}
+
+// Sets an environment variable (or unsets it, for null) for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* was = std::getenv(name)) was_ = was, had_ = true;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { had_ ? setenv(name_, was_.c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::string was_;
+    bool had_ = false;
+};
+
+// Without a display, SDL would play the show through a driver that draws
+// nowhere; the program says it has no window instead, at once.
+TEST(ShowWithoutDisplay, EndsWithStatusThreeAndSaysWhatToUse) {
+    TempDir runtime("show-runtime");  // no Wayland socket in it either
+    ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+        xdg("XDG_RUNTIME_DIR", runtime.path().c_str()), driver("SDL_VIDEODRIVER", nullptr),
+        audio("SDL_AUDIODRIVER", "dummy");
+    auto start = std::chrono::steady_clock::now();
+    // Escape ends it should a window open after all.
+    DemoRun run = run_demo({"--keys", "500:esc"}, build_data_dir());
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("demo: cannot open a window ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("); --headless runs without one, --record FILE makes a video\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// The off-screen driver asked for by name is a window as far as the program
+// goes: the show plays there on the real clock.
+TEST(ShowWithoutDisplay, TheOffscreenDriverAskedForByNameIsUsed) {
+    // SDL's video loads libraries that keep what they allocated until they are
+    // unloaded at its end: in the sanitizer build the leak checker would blame
+    // them on the program.
+    ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+        driver("SDL_VIDEODRIVER", "offscreen"), audio("SDL_AUDIODRIVER", "dummy"),
+        leaks("ASAN_OPTIONS", "detect_leaks=0");
+    DemoRun run = run_demo({"--keys", "300:esc"}, build_data_dir());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ends_with(run.out, "Cya!")) << run.out;
 }
 
 }  // namespace

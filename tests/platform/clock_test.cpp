@@ -169,3 +169,57 @@ TEST_F(VirtualClock, ARefreshShowsWhatWasWrittenRightAfterItsRetrace) {
 }
 
 }  // namespace
+
+// A host that paces the virtual clock moves it in steps of its own (the web
+// page: to each animation frame's time). The machine polls at every step, and
+// the show sees the same refreshes, pictures and times as when time jumps.
+TEST_F(VirtualClock, AHostsStepsChangeNothingTheShowSees) {
+    auto play = [this] {
+        show_frame_of(1);
+        platform::delay_ms(95);
+        show_frame_of(2);
+        for (int i = 0; i < 3; ++i) vga::wait_retrace();
+        show_frame_of(3);
+        platform::delay_ms(40);
+        machine::flush_refreshes();
+        return std::make_pair(sink.indices, sink.pixels);
+    };
+    auto jumped = play();
+    int64_t end = machine::now();
+
+    platform::reset();
+    sink = FirstPixel{};
+    machine::add_sink(&sink);
+    static std::vector<int64_t> asked;
+    asked.clear();
+    // 16.7 ms steps, as a 60 Hz page's; the step's handed-out refreshes are
+    // checked as it goes.
+    machine::set_advance([](int64_t t) {
+        asked.push_back(t);
+        return std::min(t, machine::now() + 16700000);
+    });
+    auto stepped = play();
+    EXPECT_EQ(stepped, jumped);
+    EXPECT_EQ(machine::now(), end);
+    EXPECT_GT(asked.size(), 10u);  // the 95 ms delay alone takes six steps
+}
+
+// While the host holds time back, refreshes go out as it passes them, not at
+// the end of the wait.
+TEST_F(VirtualClock, RefreshesGoOutAsAHostsStepsPassThem) {
+    static FirstPixel* seen;
+    static std::vector<size_t> at_step;
+    seen = &sink;
+    at_step.clear();
+    machine::set_advance([](int64_t t) {
+        at_step.push_back(seen->indices.size());
+        return std::min(t, machine::now() + 30 * ns_per_ms);
+    });
+    platform::delay_ms(300);
+    // Every step after the first saw two more refreshes (30 ms holds 2.1).
+    ASSERT_GE(at_step.size(), 10u);
+    for (size_t i = 2; i < at_step.size(); ++i) {
+        EXPECT_GE(at_step[i] - at_step[i - 1], 2u) << "step " << i;
+        EXPECT_LE(at_step[i] - at_step[i - 1], 3u) << "step " << i;
+    }
+}

@@ -383,6 +383,20 @@ TEST_F(DumpTest, TrackHeaderAlignsCountAndFrames) {
     EXPECT_EQ(captured([] { track_dump(nullptr, "x", 1); }), "");
 }
 
+// A map file name prints as held, even when empty; only a missing one prints
+// as absent.
+TEST_F(DumpTest, MapFileNamePrintsAsHeld) {
+    char empty[] = "";
+    MaterialMap map{};
+    auto filename_line = [&] {
+        std::string text = captured([&] { map_dump(&map, "texture:\n"); });
+        return text.substr(0, text.find("    flags:"));
+    };
+    EXPECT_EQ(filename_line(), "  texture:\n    filename:  (none)\n");
+    map.filename = empty;
+    EXPECT_EQ(filename_line(), "  texture:\n    filename:  \n");
+}
+
 // Not even the search cursors that evaluation leaves in the tracks move.
 TEST_F(DumpTest, DumpsChangeNothing) {
     build_world();

@@ -61,11 +61,15 @@ Outcome scenetool(const std::vector<std::string>& args, std::string out_path = "
 }
 
 // The engine's own dumps of a scene file, through its interface.
-std::string engine_dumps(const std::string& path) {
+std::string engine_dumps(const std::string& path, float frame = 0) {
     scene_init(opt_hierarchy | opt_morph | opt_transform);
     scene_io_test::OwnedScene scene;
     EXPECT_EQ(scene_load(path.c_str(), scene.scene), 0);
     scene_set_current(scene.scene);
+    if (frame != 0) {
+        EXPECT_EQ(scene_set_frame(frame), 0);
+        EXPECT_EQ(scene_update(), 0);
+    }
     testing::internal::CaptureStdout();
     scene_dump_world();
     scene_dump_keyframer();
@@ -114,10 +118,10 @@ TEST_F(ScenetoolTest, EachCommandHasItsOwnHelp) {
         std::vector<std::string> args;
         const char* usage;
     };
-    for (const Case& c :
-         std::vector<Case>{{{"dump", "--help"}, "usage: scenetool dump FILE\n"},
-                           {{"convert", "a.3ds", "-h"}, "usage: scenetool convert IN OUT\n"},
-                           {{"info", "--help"}, "usage: scenetool info FILE\n"}}) {
+    for (const Case& c : std::vector<Case>{
+             {{"dump", "--help"}, "usage: scenetool dump [--strict] [--frame N] FILE\n"},
+             {{"convert", "a.3ds", "-h"}, "usage: scenetool convert [--strict] IN OUT\n"},
+             {{"info", "--help"}, "usage: scenetool info [--strict] [--frame N] FILE\n"}}) {
         Outcome r = scenetool(c.args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
@@ -135,14 +139,22 @@ TEST_F(ScenetoolTest, UsageErrorsExitWithTwo) {
         std::vector<std::string> args;
         const char* message;
     };
-    for (const Case& c :
-         std::vector<Case>{{{}, "scenetool: no command given\n"},
-                           {{"frobnicate"}, "scenetool: unknown command 'frobnicate'\n"},
-                           {{"dump"}, "scenetool: dump takes FILE (usage: scenetool dump FILE)\n"},
-                           {{"convert", "a.3ds"},
-                            "scenetool: convert takes IN OUT (usage: scenetool convert IN OUT)\n"},
-                           {{"info", "a.3ds", "b.3ds"},
-                            "scenetool: info takes FILE (usage: scenetool info FILE)\n"}}) {
+    for (const Case& c : std::vector<Case>{
+             {{}, "scenetool: no command given\n"},
+             {{"frobnicate"}, "scenetool: unknown command 'frobnicate'\n"},
+             {{"dump"}, "scenetool: dump takes FILE (usage: scenetool dump FILE)\n"},
+             {{"convert", "a.3ds"},
+              "scenetool: convert takes IN OUT (usage: scenetool convert IN OUT)\n"},
+             {{"info", "a.3ds", "b.3ds"},
+              "scenetool: info takes FILE (usage: scenetool info FILE)\n"},
+             {{"dump", "--frame"}, "scenetool: --frame needs a frame number\n"},
+             {{"dump", "--frame", "ten", "a.3ds"},
+              "scenetool: --frame takes a number, not 'ten'\n"},
+             {{"info", "--frame", "nan", "a.3ds"},
+              "scenetool: --frame takes a number, not 'nan'\n"},
+             {{"convert", "--frame", "1", "a.3ds", "b.vrn"},
+              "scenetool: convert takes no option '--frame'\n"},
+             {{"dump", "--fast", "a.3ds"}, "scenetool: dump takes no option '--fast'\n"}}) {
         Outcome r = scenetool(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, std::string(c.message) + "Try 'scenetool --help'.\n");
@@ -203,16 +215,19 @@ TEST_F(ScenetoolTest, UnreadableFilesAreNamedWithTheEnginesReason) {
     struct Case {
         std::string file;
         std::string reason;
+        bool strict = false;
     };
     for (const Case& c :
          std::vector<Case>{{(dir_ / "missing.3ds").string(), "file not found"},
                            {(dir_ / "no/such/dir/x.vrn").string(), "file not found"},
                            {cut, "corrupted file"},
-                           {old_version, "unsupported version"},
+                           {old_version, "unsupported version", true},
+                           {old_version, "corrupted file"},  // version byte passed over
                            {bad_vrn, "corrupted file"},
                            {(dir_ / "notes.txt").string(), "unsupported format"}}) {
         for (const char* command : {"dump", "info", "convert"}) {
             std::vector<std::string> args{command, c.file};
+            if (c.strict) args.insert(args.begin() + 1, "--strict");
             if (std::string(command) == "convert") args.push_back((dir_ / "out.vrn").string());
             Outcome r = scenetool(args);
             EXPECT_EQ(r.status, 1) << command << " " << c.file;
@@ -221,6 +236,61 @@ TEST_F(ScenetoolTest, UnreadableFilesAreNamedWithTheEnginesReason) {
         }
     }
     EXPECT_FALSE(fs::exists(dir_ / "out.vrn"));
+}
+
+// --frame evaluates the scene at that frame before the dumps; a frame outside
+// the scene's range is said as such.
+TEST_F(ScenetoolTest, FrameOption) {
+    Outcome r = scenetool({"dump", "--frame", "37.5", scene_3ds_});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, engine_dumps(scene_3ds_, 37.5f));
+    EXPECT_NE(r.out, engine_dumps(scene_3ds_));
+
+    r = scenetool({"info", scene_3ds_, "--frame", "12"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n  evaluated at:     12\n"), std::string::npos) << r.out;
+    EXPECT_EQ(scenetool({"info", scene_3ds_}).out.find("evaluated"), std::string::npos);
+
+    r = scenetool({"dump", "--frame", "1000", scene_3ds_});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "scenetool: " + scene_3ds_ +
+                         " has no frame 1000: its frames run from 0 to below 100\n");
+    EXPECT_EQ(r.out, "");
+}
+
+// A file whose face group names a missing material, as other programs write
+// them: read by default, refused with --strict.
+TEST_F(ScenetoolTest, StrictKeepsTheEnginesOwnRules) {
+    writer3ds::File file = scene_io_test::feature_scene();
+    // Our writer puts materials first, so the group is made foreign by naming a
+    // material that is defined nowhere.
+    ASSERT_FALSE(file.meshes.empty());
+    ASSERT_FALSE(file.meshes[0].groups.empty());
+    file.meshes[0].groups[0].material = "NoSuchPaint";
+    const std::string path = write_temp("foreign.3ds", writer3ds::write_file(file));
+    Outcome lenient = scenetool({"info", path});
+    EXPECT_EQ(lenient.status, 0) << lenient.err;
+    Outcome strict = scenetool({"info", "--strict", path});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err, "scenetool: cannot load " + path + ": internal error\n");
+}
+
+// Every real-world 3DS file at hand is read, and info says what it holds.
+TEST_F(ScenetoolTest, InfoReadsEveryRealFile) {
+    std::vector<fs::path> files;
+    for (const char* dir : {KELPO_CORPUS "/3ds", "/usr/share/assimp/models/3DS"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec)) {
+            std::string ext = e.path().extension().string();
+            if (ext == ".3ds" || ext == ".3DS") files.push_back(e.path());
+        }
+    }
+    if (files.empty()) GTEST_SKIP() << "no real-world 3DS files at hand";
+    for (const fs::path& f : files) {
+        Outcome r = scenetool({"info", f.string()});
+        EXPECT_EQ(r.status, 0) << f << ": " << r.err;
+        EXPECT_EQ(r.out.rfind(f.string() + "\n  meshes:", 0), 0u) << r.out;
+    }
 }
 
 TEST_F(ScenetoolTest, OutputThatCannotBeWrittenIsAFailure) {

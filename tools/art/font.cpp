@@ -27,7 +27,7 @@ constexpr FaceFile kFaceFiles[] = {
     {Face::display, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"},
     {Face::bold, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"},
     {Face::condensed, "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf",
-     "fonts-dejavu-core"},
+     "fonts-dejavu-extra"},
     {Face::serif, "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", "fonts-dejavu-core"},
     {Face::book, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts-dejavu-core"},
     {Face::mono, "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", "fonts-dejavu-core"},

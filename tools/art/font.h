@@ -1,7 +1,8 @@
 // tools/art/font.h: lettering from real outline fonts through FreeType.
 //
 // The faces come from Debian font packages (fonts-urw-base35 for the display
-// face, fonts-dejavu-core for the rest). A missing font is a broken build
+// face, fonts-dejavu-extra for the condensed one, fonts-dejavu-core for the
+// rest). A missing font is a broken build
 // machine, not a picture problem: the maker stops with a message naming the
 // package.
 #pragma once

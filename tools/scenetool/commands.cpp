@@ -18,6 +18,8 @@
 
 namespace scenetool {
 
+Options options;
+
 namespace {
 
 // The engine options of the show (hierarchy, morph, transform): a scene is
@@ -36,11 +38,17 @@ constexpr int32_t gltf_options = opt_hierarchy | opt_morph | opt_normals;
 
 constexpr int exit_usage = 2;
 
+// Files of other programs are read as those programs read them, unless the
+// command line asks for the engine's own rules.
+int32_t with_compat(int32_t engine_options) {
+    return options.strict ? engine_options : engine_options | opt_compat;
+}
+
 // A scene of the engine, freed with everything its lists hold.
 class LoadedScene {
 public:
-    explicit LoadedScene(int32_t options) {
-        scene_init(options);
+    explicit LoadedScene(int32_t engine_options) {
+        scene_init(with_compat(engine_options));
         scene_alloc(&scene_);
     }
     ~LoadedScene() {
@@ -71,6 +79,23 @@ private:
     Scene* scene_ = nullptr;
 };
 
+// The frame the command line names, evaluated; false (with the reason said)
+// when the scene has no such frame.
+bool go_to_frame(const char* path) {
+    if (!options.has_frame) return true;
+    int err = scene_set_frame(options.frame);
+    if (err == err_ok) err = scene_update();
+    if (err == err_ok) return true;
+    float start, end;
+    if (err == err_badframe && scene_get_frames(&start, &end) == err_ok)
+        std::fprintf(stderr, "scenetool: %s has no frame %g: its frames run from %g to below %g\n",
+                     path, double(options.frame), double(start), double(end));
+    else
+        std::fprintf(stderr, "scenetool: cannot go to frame %g of %s: %s\n", double(options.frame),
+                     path, scene_error_text(err));
+    return false;
+}
+
 // Standard output may be a full disk or a closed pipe: that is a failure too.
 int finish_output() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -84,7 +109,7 @@ int finish_output() {
 
 int run_dump(char** args) {
     LoadedScene scene(show_options);
-    if (!scene.load(args[0])) return 1;
+    if (!scene.load(args[0]) || !go_to_frame(args[0])) return 1;
     scene_dump_world();
     scene_dump_keyframer();
     return finish_output();
@@ -181,7 +206,10 @@ int run_convert(int num_args, char** args) {
             options.aspect = w / h;
             gltf_option = true;
         } else if (a[0] == '-' && a[1] == '-') {
-            return convert_usage("unknown option", a);
+            // The same words as for every command given an option it does not take.
+            std::fprintf(stderr,
+                         "scenetool: convert takes no option '%s'\nTry 'scenetool --help'.\n", a);
+            return exit_usage;
         } else {
             files.push_back(a);
         }
@@ -210,8 +238,9 @@ int run_convert(int num_args, char** args) {
 
 int run_info(char** args) {
     LoadedScene scene(show_options);
-    if (!scene.load(args[0])) return 1;
+    if (!scene.load(args[0]) || !go_to_frame(args[0])) return 1;
     print_info(stdout, args[0], scene.get());
+    if (options.has_frame) std::printf("  %-17s %g\n", "evaluated at:", double(options.frame));
     return finish_output();
 }
 

@@ -2,7 +2,9 @@
 //
 // Exit status: 0 on success, 1 when a file cannot be loaded or saved (or the
 // output cannot be written), 2 for a command line it does not understand.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/scenetool/commands.h"
@@ -11,6 +13,12 @@ namespace {
 
 constexpr int exit_usage = 2;
 
+// The options a command takes, besides --help.
+enum Takes : int {
+    takes_strict = 1,  // --strict
+    takes_frame = 2,   // --frame N
+};
+
 struct Command {
     const char* name;
     int num_args;
@@ -18,6 +26,7 @@ struct Command {
     const char* summary;  // one line for the general help
     const char* help;     // what it does, after the usage line
     int (*run)(char** args);
+    int takes = 0;  // Takes
     // Commands with options take the arguments as given and check them
     // themselves (exit status 2 for a usage error).
     int (*run_with_options)(int num_args, char** args) = nullptr;
@@ -27,8 +36,9 @@ constexpr Command commands[] = {
     {"dump", 1, "FILE", "print the world and keyframer dumps of a scene file",
      "Prints the world dump (every camera, light, object with its mesh, material\n"
      "and the ambient colour) and the keyframer dump (every node with the keys of\n"
-     "its tracks) of a scene file, as the engine holds it after loading, at frame 0.\n",
-     scenetool::run_dump},
+     "its tracks) of a scene file, as the engine holds it after loading, at frame 0\n"
+     "or at the frame --frame names.\n",
+     scenetool::run_dump, takes_strict | takes_frame},
     {"convert", 2, "IN OUT", "write scene file IN to OUT in the format of OUT's extension",
      "Reads the scene file IN and writes it to OUT in the format that OUT's\n"
      "extension names. OUT is written under a temporary name and renamed when\n"
@@ -43,18 +53,30 @@ constexpr Command commands[] = {
      "  --frames A:B    the frames sampled, both included (default: the scene's)\n"
      "  --no-animation  the scene at the first frame only\n"
      "  --aspect W:H    the cameras' aspect ratio, or one number (default 4:3)\n",
-     nullptr, scenetool::run_convert},
+     nullptr, takes_strict, scenetool::run_convert},
     {"info", 1, "FILE", "count what a scene file holds",
      "Prints what a scene file holds: meshes, dummies, faces, vertices, materials,\n"
      "cameras, lights, the ambient node, keyframer nodes, tracks, keys and the\n"
-     "frame range.\n",
-     scenetool::run_info},
+     "frame range, at frame 0 or at the frame --frame names.\n",
+     scenetool::run_info, takes_strict | takes_frame},
 };
 
 constexpr const char* formats_text =
     "Scene files are told apart by the extension of their name, the text after\n"
-    "its first \".\", in any case: 3DS files are read; VRN files, the engine's\n"
-    "native format, are read and written; glTF 2.0 (.glb, .gltf) is written.\n";
+    "its last \".\" (its first with --strict), in any case: 3DS files are read;\n"
+    "VRN files, the engine's native format, are read and written; glTF 2.0\n"
+    "(.glb, .gltf) is written.\n";
+
+constexpr const char* options_text =
+    "Options:\n"
+    "  --strict     read files by the engine's own rules only: refuse a 3DS file\n"
+    "               whose version byte is below 2, a face group naming a\n"
+    "               material that is not defined before it, a mesh named by a\n"
+    "               second keyframer node under an instance name, and take the\n"
+    "               format from the text after the first \".\" of the name.\n"
+    "               Without it, such files are read as other programs read them.\n"
+    "  --frame N    evaluate the scene at frame N (a number in the scene's frame\n"
+    "               range; fractions are fine) before printing.\n";
 
 constexpr const char* status_text =
     "Exit status: 0 on success, 1 when a file cannot be loaded or saved, 2 for a\n"
@@ -70,13 +92,16 @@ void print_help() {
         std::snprintf(usage, sizeof usage, "%s %s", c.name, c.args);
         std::printf("  %-16s %s\n", usage, c.summary);
     }
-    std::printf("\n'scenetool COMMAND --help' tells more about a command.\n\n%s\n%s", formats_text,
-                status_text);
+    std::printf("\n'scenetool COMMAND --help' tells more about a command.\n\n%s\n%s\n%s",
+                formats_text, options_text, status_text);
 }
 
 void print_command_help(const Command& c) {
-    std::printf("usage: scenetool %s %s\n\n%s\n%s\n%s", c.name, c.args, c.help, formats_text,
-                status_text);
+    std::printf("usage: scenetool %s %s%s%s\n\n%s\n%s\n", c.name,
+                c.takes & takes_strict ? "[--strict] " : "",
+                c.takes & takes_frame ? "[--frame N] " : "", c.args, c.help, formats_text);
+    if (c.takes) std::printf("%s\n", options_text);
+    std::printf("%s", status_text);
 }
 
 bool is_help(const char* arg) {
@@ -92,6 +117,38 @@ const Command* find_command(const char* name) {
 int usage_error(const char* what) {
     std::fprintf(stderr, "scenetool: %s\nTry 'scenetool --help'.\n", what);
     return exit_usage;
+}
+
+// Takes the options out of args (the rest keep their order); 0, or the usage
+// status after saying what is wrong. A command with options of its own is left
+// the ones it checks itself.
+int parse_options(const Command& c, char** args, int* num_args) {
+    int kept = 0;
+    for (int i = 0; i < *num_args; ++i) {
+        const char* arg = args[i];
+        char what[128];
+        if (std::strcmp(arg, "--strict") == 0 && (c.takes & takes_strict)) {
+            scenetool::options.strict = true;
+        } else if (std::strcmp(arg, "--frame") == 0 && (c.takes & takes_frame)) {
+            if (i + 1 >= *num_args) return usage_error("--frame needs a frame number");
+            const char* text = args[++i];
+            char* end;
+            float frame = std::strtof(text, &end);
+            if (end == text || *end || !std::isfinite(frame)) {
+                std::snprintf(what, sizeof what, "--frame takes a number, not '%s'", text);
+                return usage_error(what);
+            }
+            scenetool::options.frame = frame;
+            scenetool::options.has_frame = true;
+        } else if (arg[0] == '-' && arg[1] == '-' && !c.run_with_options) {
+            std::snprintf(what, sizeof what, "%s takes no option '%s'", c.name, arg);
+            return usage_error(what);
+        } else {
+            args[kept++] = args[i];
+        }
+    }
+    *num_args = kept;
+    return 0;
 }
 
 }  // namespace
@@ -114,13 +171,14 @@ int main(int argc, char** argv) {
         return usage_error(what);
     }
     char** args = argv + 2;
-    const int num_args = argc - 2;
+    int num_args = argc - 2;
     for (int i = 0; i < num_args; ++i) {
         if (is_help(args[i])) {
             print_command_help(*command);
             return 0;
         }
     }
+    if (int status = parse_options(*command, args, &num_args)) return status;
     if (command->run_with_options) return command->run_with_options(num_args, args);
     if (num_args != command->num_args) {
         char what[96];

@@ -1,7 +1,10 @@
 // Loading 3DS files: our scene_load (world, bounds, keyframer and the update
 // at frame 0, with the show's options) beside lib3ds_file_load and assimp's
-// ReadFile without post-processing, on the same files in the same run:
-//   - the largest files of the real-world corpus, when it is there;
+// ReadFile without post-processing, on the same files in the same run. Ours
+// is timed twice: load after load in this process, and each load in a fresh
+// process of its own, so that a load's dependence on the heap's history shows:
+//   - the largest files of the real-world corpus, when it is there, and a
+//     small one with a long rotation track (RotatingCube, 182 keys);
 //   - a mesh of 50 000 faces (about 1 MB), and 200 000 faces in eight meshes
 //     under a keyframer hierarchy with animated tracks, both made here by our
 //     writer.
@@ -11,7 +14,11 @@
 #include <lib3ds/file.h>
 #include <assimp/Importer.hpp>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -89,8 +96,8 @@ std::string place(const std::string& label, const std::vector<uint8_t>& bytes) {
 std::vector<BenchFile> bench_files() {
     std::vector<BenchFile> out;
     fs::path corpus = fs::path(KELPO_SHARED_CORPUS) / "3ds";
-    for (const char* name :
-         {"l3dsviewer_CafeGirl2.3ds", "l3dsviewer_Sofa.3DS", "playerom_12k.3ds"}) {
+    for (const char* name : {"l3dsviewer_CafeGirl2.3ds", "l3dsviewer_Sofa.3DS", "playerom_12k.3ds",
+                             "RotatingCube.3DS"}) {
         std::error_code ec;
         fs::path real = fs::canonical(corpus / name, ec);
         if (ec) continue;
@@ -108,19 +115,71 @@ std::vector<BenchFile> bench_files() {
     return out;
 }
 
+long minor_faults() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// One load with the show's options; the error text, or null.
+const char* load_once(const BenchFile& file) {
+    Scene* scene;
+    scene_alloc(&scene);
+    int err = scene_load(file.path.c_str(), scene);
+    benchmark::DoNotOptimize(scene->world);
+    scene_free(scene);
+    std::free(scene);
+    return err ? scene_error_text(err) : nullptr;
+}
+
+// Loads one after the other in this process, whose heap has served the loads
+// before (and, in a whole run, the other benchmarks): page faults per load as
+// a counter.
 void load_ours(benchmark::State& state, const BenchFile& file) {
     scene_init(opt_hierarchy | opt_morph | opt_transform);
-    for (auto _ : state) {
-        Scene* scene;
-        scene_alloc(&scene);
-        if (int err = scene_load(file.path.c_str(), scene))
-            state.SkipWithError(scene_error_text(err));
-        benchmark::DoNotOptimize(scene->world);
-        scene_free(scene);
-        std::free(scene);
-    }
+    long faults = minor_faults();
+    for (auto _ : state)
+        if (const char* why = load_once(file)) state.SkipWithError(why);
+    state.counters["faults"] =
+        benchmark::Counter(double(minor_faults() - faults), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
     scene_done();
+}
+
+// Each load in a fresh process of its own (forked before the heap grows much),
+// timed there: the figure that a load in a used heap should stay near.
+void load_ours_fresh(benchmark::State& state, const BenchFile& file) {
+    double faults = 0;
+    for (auto _ : state) {
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0) state.SkipWithError("no pipe");
+        pid_t pid = fork();
+        if (pid == 0) {
+            scene_init(opt_hierarchy | opt_morph | opt_transform);
+            long before = minor_faults();
+            auto start = std::chrono::steady_clock::now();
+            const char* why = load_once(file);
+            double result[2] = {
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                double(minor_faults() - before)};
+            if (why) result[0] = -1;
+            ssize_t written = write(pipe_fds[1], result, sizeof result);
+            _exit(written == sizeof result ? 0 : 1);
+        }
+        close(pipe_fds[1]);
+        double result[2] = {-1, 0};
+        ssize_t got = read(pipe_fds[0], result, sizeof result);
+        close(pipe_fds[0]);
+        waitpid(pid, nullptr, 0);
+        if (got != sizeof result || result[0] < 0) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+        state.SetIterationTime(result[0]);
+        faults += result[1];
+    }
+    state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
 }
 
 void load_lib3ds(benchmark::State& state, const BenchFile& file) {
@@ -150,6 +209,10 @@ int main(int argc, char** argv) {
     for (const BenchFile& f : files) {
         benchmark::RegisterBenchmark(("load/ours/" + f.label).c_str(), load_ours, f)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load/ours_fresh_process/" + f.label).c_str(),
+                                     load_ours_fresh, f)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
         benchmark::RegisterBenchmark(("load/lib3ds/" + f.label).c_str(), load_lib3ds, f)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("load/assimp/" + f.label).c_str(), load_assimp, f)

@@ -22,9 +22,9 @@ void world(ChunkWriter& w) {
     raw_material(w, "Box");
     raw_mesh(w, "Box", triangle, {{0, 1, 2, 0}});
     raw_mesh(w, "Lid", triangle, {{0, 1, 2, 0}});
-    w.begin(0x4000);
+    w.begin(chunk3ds::named_object);
     w.str("Cam");
-    chunk(w, 0x4700, [](ChunkWriter& c) {
+    chunk(w, chunk3ds::camera, [](ChunkWriter& c) {
         for (float f : {0.f, -10.f, 0.f, 0.f, 0.f, 0.f, 0.f, 50.f}) c.f32(f);
     });
     w.end();
@@ -62,7 +62,7 @@ protected:
 };
 
 void frames(ChunkWriter& w, uint32_t start, uint32_t end) {
-    chunk(w, 0xB008, [&](ChunkWriter& c) {
+    chunk(w, chunk3ds::kf_frames, [&](ChunkWriter& c) {
         c.u32(start);
         c.u32(end);
     });
@@ -71,10 +71,11 @@ void frames(ChunkWriter& w, uint32_t start, uint32_t end) {
 TEST_F(KeyframerReader, NodesAreNumberedByIdChunksOrInFileOrder) {
     ASSERT_EQ(load([](ChunkWriter& w) {
                   frames(w, 0, 100);
-                  raw_node(w, 0xB002, 7, "Box", -1);
-                  raw_node(w, 0xB002, 3, "Lid", 7);
-                  raw_node(w, 0xB003, -1, "Cam", -1);  // no id chunk: the next number, 4
-                  raw_node(w, 0xB004, -1, "Cam", -1);  // 5
+                  raw_node(w, chunk3ds::object_node, 7, "Box", -1);
+                  raw_node(w, chunk3ds::object_node, 3, "Lid", 7);
+                  raw_node(w, chunk3ds::camera_node, -1, "Cam",
+                           -1);  // no id chunk: the next number, 4
+                  raw_node(w, chunk3ds::camera_target_node, -1, "Cam", -1);  // 5
               }),
               0);
     std::vector<int32_t> ids;
@@ -86,8 +87,8 @@ TEST_F(KeyframerReader, NodesAreNumberedByIdChunksOrInFileOrder) {
     EXPECT_EQ(scene_.scene->frame, 0);
 
     ASSERT_EQ(load([](ChunkWriter& w) {
-                  raw_node(w, 0xB002, -1, "Box", -1);
-                  raw_node(w, 0xB002, -1, "Lid", 0);
+                  raw_node(w, chunk3ds::object_node, -1, "Box", -1);
+                  raw_node(w, chunk3ds::object_node, -1, "Lid", 0);
               }),
               0);
     ids.clear();
@@ -99,11 +100,11 @@ TEST_F(KeyframerReader, NodesAreNumberedByIdChunksOrInFileOrder) {
 // and a mesh share the name "Box" and a mesh is called like the camera.
 TEST_F(KeyframerReader, NodesBindToRecordsOfTheirKindAndLinkToParents) {
     ASSERT_EQ(load([](ChunkWriter& w) {
-                  raw_node(w, 0xB002, 0, "Box", -1);
-                  raw_node(w, 0xB002, 1, "Lid", 0, {}, 0x800);
-                  raw_node(w, 0xB003, 2, "Cam", 1);
-                  raw_node(w, 0xB004, 3, "Cam", 0);
-                  raw_node(w, 0xB002, 4, "Cam", -1);
+                  raw_node(w, chunk3ds::object_node, 0, "Box", -1);
+                  raw_node(w, chunk3ds::object_node, 1, "Lid", 0, {}, 0x800);
+                  raw_node(w, chunk3ds::camera_node, 2, "Cam", 1);
+                  raw_node(w, chunk3ds::camera_target_node, 3, "Cam", 0);
+                  raw_node(w, chunk3ds::object_node, 4, "Cam", -1);
               }),
               0);
     Object* box = object("Box");
@@ -137,12 +138,12 @@ TEST_F(KeyframerReader, NodesBindToRecordsOfTheirKindAndLinkToParents) {
 
 TEST_F(KeyframerReader, DummiesAndTheAmbientNodeAreMadeByTheKeyframer) {
     ASSERT_EQ(load([](ChunkWriter& w) {
-                  raw_node(w, 0xB002, 5, "$$$DUMMY", -1, [](ChunkWriter& n) {
-                      chunk(n, 0xB011, [](ChunkWriter& c) { c.str("Hinge"); });
-                      chunk(n, 0xB013, [](ChunkWriter& c) { c.vec({1, 2, 3}); });
+                  raw_node(w, chunk3ds::object_node, 5, "$$$DUMMY", -1, [](ChunkWriter& n) {
+                      chunk(n, chunk3ds::instance_name, [](ChunkWriter& c) { c.str("Hinge"); });
+                      chunk(n, chunk3ds::pivot, [](ChunkWriter& c) { c.vec({1, 2, 3}); });
                   });
-                  raw_node(w, 0xB002, 6, "Box", 5);
-                  raw_node(w, 0xB001, 9, "$AMBIENT$", -1);
+                  raw_node(w, chunk3ds::object_node, 6, "Box", 5);
+                  raw_node(w, chunk3ds::ambient_node, 9, "$AMBIENT$", -1);
               }),
               0);
     Object* hinge = object("Hinge");
@@ -165,9 +166,9 @@ TEST_F(KeyframerReader, DummiesAndTheAmbientNodeAreMadeByTheKeyframer) {
 
 TEST_F(KeyframerReader, PivotAndInstanceNameChangeTheMesh) {
     ASSERT_EQ(load([](ChunkWriter& w) {
-                  raw_node(w, 0xB002, 0, "Lid", -1, [](ChunkWriter& n) {
-                      chunk(n, 0xB011, [](ChunkWriter& c) { c.str("Cover"); });
-                      chunk(n, 0xB013, [](ChunkWriter& c) { c.vec({1, 2, 3}); });
+                  raw_node(w, chunk3ds::object_node, 0, "Lid", -1, [](ChunkWriter& n) {
+                      chunk(n, chunk3ds::instance_name, [](ChunkWriter& c) { c.str("Cover"); });
+                      chunk(n, chunk3ds::pivot, [](ChunkWriter& c) { c.vec({1, 2, 3}); });
                   });
               }),
               0);
@@ -192,21 +193,21 @@ void position_keys(ChunkWriter& c, std::initializer_list<std::pair<uint32_t, Vec
 
 TEST_F(KeyframerReader, TrackKeysAsTheFileHasThem) {
     ASSERT_EQ(load([](ChunkWriter& w) {
-                  raw_node(w, 0xB002, 0, "Box", -1, [](ChunkWriter& n) {
+                  raw_node(w, chunk3ds::object_node, 0, "Box", -1, [](ChunkWriter& n) {
                       // Out of order, and a frame past 65535.
-                      raw_track(n, 0xB020, 0, 3, [](ChunkWriter& c) {
+                      raw_track(n, chunk3ds::position_track, 0, 3, [](ChunkWriter& c) {
                           position_keys(c, {{20, {1, 2, 3}}, {10, {4, 5, 6}}, {65537, {7, 8, 9}}});
                       });
-                      raw_track(n, 0xB022, 0, 0, [](ChunkWriter&) {});
+                      raw_track(n, chunk3ds::scale_track, 0, 0, [](ChunkWriter&) {});
                       // Hide keys carry no spline parameters whatever their flags.
-                      raw_track(n, 0xB029, 0, 3, [](ChunkWriter& c) {
+                      raw_track(n, chunk3ds::hide_track, 0, 3, [](ChunkWriter& c) {
                           key_header(c, 10, 0x1F);
                           key_header(c, 20);
                           key_header(c, 30, 1);
                       });
                   });
-                  raw_node(w, 0xB001, 1, "$AMBIENT$", -1, [](ChunkWriter& n) {
-                      raw_track(n, 0xB025, 0, 1, [](ChunkWriter& c) {
+                  raw_node(w, chunk3ds::ambient_node, 1, "$AMBIENT$", -1, [](ChunkWriter& n) {
+                      raw_track(n, chunk3ds::color_track, 0, 1, [](ChunkWriter& c) {
                           key_header(c, 0);
                           c.f32(0.2f);
                           c.f32(0.4f);
@@ -244,10 +245,10 @@ TEST_F(KeyframerReader, TrackKeysAsTheFileHasThem) {
 
 TEST_F(KeyframerReader, SplineParametersAndTrackFlags) {
     ASSERT_EQ(load([](ChunkWriter& w) {
-                  raw_node(w, 0xB003, 0, "Cam", -1, [](ChunkWriter& n) {
+                  raw_node(w, chunk3ds::camera_node, 0, "Cam", -1, [](ChunkWriter& n) {
                       // Bits 0 to 4 in order, then a parameter for bit 9, read
                       // and dropped.
-                      raw_track(n, 0xB023, 3, 2, [](ChunkWriter& c) {
+                      raw_track(n, chunk3ds::fov_track, 3, 2, [](ChunkWriter& c) {
                           key_header(c, 0, 0x21F);
                           for (float f : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 99.f}) c.f32(f);
                           c.f32(45);
@@ -255,11 +256,11 @@ TEST_F(KeyframerReader, SplineParametersAndTrackFlags) {
                           c.f32(-0.5f);
                           c.f32(60);
                       });
-                      raw_track(n, 0xB024, 2, 1, [](ChunkWriter& c) {
+                      raw_track(n, chunk3ds::roll_track, 2, 1, [](ChunkWriter& c) {
                           key_header(c, 0);
                           c.f32(5);
                       });
-                      raw_track(n, 0xB020, 1, 1, [](ChunkWriter& c) {
+                      raw_track(n, chunk3ds::position_track, 1, 1, [](ChunkWriter& c) {
                           position_keys(c, {{0, {1, 2, 3}}});
                       });
                   });
@@ -291,8 +292,8 @@ TEST_F(KeyframerReader, SplineParametersAndTrackFlags) {
 // and the orientations compose, the new rotation on the left.
 TEST_F(KeyframerReader, RotationKeysAccumulate) {
     ASSERT_EQ(load([](ChunkWriter& w) {
-                  raw_node(w, 0xB002, 0, "Box", -1, [](ChunkWriter& n) {
-                      raw_track(n, 0xB021, 0, 3, [](ChunkWriter& c) {
+                  raw_node(w, chunk3ds::object_node, 0, "Box", -1, [](ChunkWriter& n) {
+                      raw_track(n, chunk3ds::rotation_track, 0, 3, [](ChunkWriter& c) {
                           const float angles[] = {0.5f, 0.5f, 1.0f};
                           for (int i = 0; i < 3; ++i) {
                               key_header(c, 10 * i);
@@ -319,8 +320,8 @@ TEST_F(KeyframerReader, RotationKeysAccumulate) {
 
 TEST_F(KeyframerReader, MorphKeysNameObjects) {
     ASSERT_EQ(load([](ChunkWriter& w) {
-                  raw_node(w, 0xB002, 0, "Box", -1, [](ChunkWriter& n) {
-                      raw_track(n, 0xB026, 0, 2, [](ChunkWriter& c) {
+                  raw_node(w, chunk3ds::object_node, 0, "Box", -1, [](ChunkWriter& n) {
+                      raw_track(n, chunk3ds::morph_track, 0, 2, [](ChunkWriter& c) {
                           key_header(c, 0);
                           c.str("Box");
                           key_header(c, 10);
@@ -339,23 +340,24 @@ TEST_F(KeyframerReader, MorphKeysNameObjects) {
 // Tracks no node keeps are dropped (and freed): one before any node, one of a
 // kind the node has no slot for, and one replaced by a later track.
 TEST_F(KeyframerReader, TracksNoNodeKeepsAreDropped) {
-    ASSERT_EQ(
-        load([](ChunkWriter& w) {
-            raw_track(w, 0xB020, 0, 1, [](ChunkWriter& c) { position_keys(c, {{0, {1, 1, 1}}}); });
-            raw_node(w, 0xB002, 0, "Box", -1, [](ChunkWriter& n) {
-                raw_track(n, 0xB023, 0, 1, [](ChunkWriter& c) {
-                    key_header(c, 0);
-                    c.f32(45);
-                });
-                raw_track(n, 0xB020, 0, 1, [](ChunkWriter& c) {
-                    position_keys(c, {{0, {2, 2, 2}}});
-                });
-                raw_track(n, 0xB020, 0, 1, [](ChunkWriter& c) {
-                    position_keys(c, {{0, {3, 3, 3}}});
-                });
-            });
-        }),
-        0);
+    ASSERT_EQ(load([](ChunkWriter& w) {
+                  raw_track(w, chunk3ds::position_track, 0, 1, [](ChunkWriter& c) {
+                      position_keys(c, {{0, {1, 1, 1}}});
+                  });
+                  raw_node(w, chunk3ds::object_node, 0, "Box", -1, [](ChunkWriter& n) {
+                      raw_track(n, chunk3ds::fov_track, 0, 1, [](ChunkWriter& c) {
+                          key_header(c, 0);
+                          c.f32(45);
+                      });
+                      raw_track(n, chunk3ds::position_track, 0, 1, [](ChunkWriter& c) {
+                          position_keys(c, {{0, {2, 2, 2}}});
+                      });
+                      raw_track(n, chunk3ds::position_track, 0, 1, [](ChunkWriter& c) {
+                          position_keys(c, {{0, {3, 3, 3}}});
+                      });
+                  });
+              }),
+              0);
     Track* position = node(0)->tracks[slot_position];
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->keys->val[0], 3);
@@ -376,15 +378,18 @@ struct Failing {
 void PrintTo(const Failing& f, std::ostream* os) { *os << f.name; }
 
 const Failing failing[] = {
-    {"UnknownNodeName", [](ChunkWriter& w) { raw_node(w, 0xB002, 0, "Nothing", -1); }, 256},
-    {"MeshNameInACameraNode", [](ChunkWriter& w) { raw_node(w, 0xB003, 0, "Lid", -1); }, 256},
-    {"MaterialNameInALightNode", [](ChunkWriter& w) { raw_node(w, 0xB005, 0, "Box", -1); }, 256},
-    {"DummyNameOutsideAnObjectNode", [](ChunkWriter& w) { raw_node(w, 0xB003, 0, "$$$DUMMY", -1); },
-     256},
+    {"UnknownNodeName",
+     [](ChunkWriter& w) { raw_node(w, chunk3ds::object_node, 0, "Nothing", -1); }, 256},
+    {"MeshNameInACameraNode",
+     [](ChunkWriter& w) { raw_node(w, chunk3ds::camera_node, 0, "Lid", -1); }, 256},
+    {"MaterialNameInALightNode",
+     [](ChunkWriter& w) { raw_node(w, chunk3ds::omni_node, 0, "Box", -1); }, 256},
+    {"DummyNameOutsideAnObjectNode",
+     [](ChunkWriter& w) { raw_node(w, chunk3ds::camera_node, 0, "$$$DUMMY", -1); }, 256},
     {"UnknownMorphTarget",
      [](ChunkWriter& w) {
-         raw_node(w, 0xB002, 0, "Box", -1, [](ChunkWriter& n) {
-             raw_track(n, 0xB026, 0, 1, [](ChunkWriter& c) {
+         raw_node(w, chunk3ds::object_node, 0, "Box", -1, [](ChunkWriter& n) {
+             raw_track(n, chunk3ds::morph_track, 0, 1, [](ChunkWriter& c) {
                  key_header(c, 0);
                  c.str("Nothing");
              });
@@ -392,10 +397,10 @@ const Failing failing[] = {
      },
      256},
     {"NodeNameLongerThanTheBuffer",
-     [](ChunkWriter& w) { raw_node(w, 0xB002, 0, std::string(64, 'x'), -1); }, 3},
+     [](ChunkWriter& w) { raw_node(w, chunk3ds::object_node, 0, std::string(64, 'x'), -1); }, 3},
     {"NodeHeaderOutsideANodeChunk",
      [](ChunkWriter& w) {
-         chunk(w, 0xB010, [](ChunkWriter& c) {
+         chunk(w, chunk3ds::node_header, [](ChunkWriter& c) {
              c.str("Box");
              c.u32(0);
              c.s16(-1);
@@ -404,17 +409,18 @@ const Failing failing[] = {
      3},
     {"PivotInACameraNode",
      [](ChunkWriter& w) {
-         raw_node(w, 0xB003, 0, "Cam", -1, [](ChunkWriter& n) {
-             chunk(n, 0xB013, [](ChunkWriter& c) { c.vec({1, 1, 1}); });
+         raw_node(w, chunk3ds::camera_node, 0, "Cam", -1, [](ChunkWriter& n) {
+             chunk(n, chunk3ds::pivot, [](ChunkWriter& c) { c.vec({1, 1, 1}); });
          });
      },
      3},
     {"InstanceNameBeforeAnyNode",
-     [](ChunkWriter& w) { chunk(w, 0xB011, [](ChunkWriter& c) { c.str("X"); }); }, 3},
+     [](ChunkWriter& w) { chunk(w, chunk3ds::instance_name, [](ChunkWriter& c) { c.str("X"); }); },
+     3},
     {"KeyCountForgedPastTheChunk",
      [](ChunkWriter& w) {
-         raw_node(w, 0xB002, 0, "Box", -1, [](ChunkWriter& n) {
-             raw_track(n, 0xB020, 0, 0xFFFFFFFF, [](ChunkWriter& c) {
+         raw_node(w, chunk3ds::object_node, 0, "Box", -1, [](ChunkWriter& n) {
+             raw_track(n, chunk3ds::position_track, 0, 0xFFFFFFFF, [](ChunkWriter& c) {
                  position_keys(c, {{0, {1, 1, 1}}});
              });
          });
@@ -422,8 +428,8 @@ const Failing failing[] = {
      3},
     {"KeyCutShort",
      [](ChunkWriter& w) {
-         raw_node(w, 0xB002, 0, "Box", -1, [](ChunkWriter& n) {
-             raw_track(n, 0xB021, 0, 1, [](ChunkWriter& c) {
+         raw_node(w, chunk3ds::object_node, 0, "Box", -1, [](ChunkWriter& n) {
+             raw_track(n, chunk3ds::rotation_track, 0, 1, [](ChunkWriter& c) {
                  key_header(c, 0, 1);
                  for (int i = 0; i < 4; ++i) c.f32(0);
              });
@@ -432,8 +438,8 @@ const Failing failing[] = {
      3},
     {"ShortNodeHeader",
      [](ChunkWriter& w) {
-         chunk(w, 0xB002, [](ChunkWriter& n) {
-             chunk(n, 0xB010, [](ChunkWriter& c) {
+         chunk(w, chunk3ds::object_node, [](ChunkWriter& n) {
+             chunk(n, chunk3ds::node_header, [](ChunkWriter& c) {
                  c.str("Box");
                  c.u16(0);
              });

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/io/chunk_ids.h"
 #include "tests/scene/io/sample_scenes.h"
 #include "tests/scene/io/scene_files.h"
 #include "tests/scene/io/scene_sources.h"
@@ -133,7 +134,7 @@ void expect_rotation(const Track* ours, const Lib3dsQuatTrack& theirs) {
 // a count n and n face numbers, the length adding up.
 bool has_unnamed_group(const std::vector<uint8_t>& b) {
     for (size_t i = 0; i + 9 <= b.size(); ++i) {
-        if (b[i] != 0x30 || b[i + 1] != 0x41 || b[i + 6] != 0) continue;
+        if ((b[i] | b[i + 1] << 8) != chunk3ds::face_material || b[i + 6] != 0) continue;
         uint32_t length =
             b[i + 2] | b[i + 3] << 8 | b[i + 4] << 16 | static_cast<uint32_t>(b[i + 5]) << 24;
         uint32_t n = b[i + 7] | b[i + 8] << 8;
@@ -730,6 +731,52 @@ TEST_P(PeerTest, ReadsTheSameSceneAsLib3dsAndAssimp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PeerTest, testing::ValuesIn(scene_sources(false)), test_name);
+
+// In compatibility mode every file loads, under its own name, and holds what
+// lib3ds counts in it. An instance copy (an object the keyframer made that is
+// not a dummy) is one of the file's meshes again, so it is left out of the
+// mesh counts; it is one of the keyframer's nodes, so those counts agree.
+class CompatPeerTest : public testing::TestWithParam<Source> {};
+
+TEST_P(CompatPeerTest, LoadsAndCountsAsLib3ds) {
+    const Source& s = GetParam();
+    std::string path =
+        s.path.empty() ? write_temp(test_name({GetParam(), 0}) + ".compat.3ds", s.make()) : s.path;
+    Lib3ds file(lib3ds_file_load(path.c_str()), lib3ds_file_free);
+    ASSERT_NE(file, nullptr);
+    scene_init(opt_compat | opt_hierarchy | opt_morph);
+    OwnedScene ours;
+    ASSERT_EQ(scene_load(path.c_str(), ours.scene), err_ok);
+    scene_done();
+
+    size_t meshes = 0, faces = 0, vertices = 0;
+    for (Object* o : objects(ours.scene)) {
+        if (o->flags & object_dummy || o->id >= 1024) continue;
+        ++meshes;
+        faces += size_t(o->num_faces);
+        vertices += size_t(o->num_vertices);
+    }
+    size_t their_meshes = 0, their_faces = 0, their_vertices = 0;
+    for (Lib3dsMesh* m = file->meshes; m; m = m->next) {
+        ++their_meshes;
+        their_faces += m->faces;
+        their_vertices += m->points;
+    }
+    auto length = [](auto* list) {
+        size_t n = 0;
+        for (; list; list = list->next) ++n;
+        return n;
+    };
+    EXPECT_EQ(meshes, their_meshes);
+    EXPECT_EQ(faces, their_faces);
+    EXPECT_EQ(vertices, their_vertices);
+    EXPECT_EQ(records<Material>(ours.scene, world_material).size(), length(file->materials));
+    EXPECT_EQ(records<Camera>(ours.scene, world_camera).size(), length(file->cameras));
+    EXPECT_EQ(records<Light>(ours.scene, world_light).size(), length(file->lights));
+    EXPECT_EQ(track_nodes(ours.scene).size(), count_nodes(file->nodes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CompatPeerTest, testing::ValuesIn(scene_sources(false)), test_name);
 
 }  // namespace
 }  // namespace scene_io_test

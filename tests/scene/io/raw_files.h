@@ -19,18 +19,18 @@ using ChunkFn = std::function<void(ChunkWriter&)>;
 // editor chunk and, when given, `keyframer` inside a keyframer chunk.
 inline std::vector<uint8_t> raw_file(const ChunkFn& editor, const ChunkFn& keyframer = {}) {
     ChunkWriter w;
-    w.begin(0x4D4D);
-    w.begin(0x0002);
+    w.begin(chunk3ds::main);
+    w.begin(chunk3ds::version);
     w.u32(3);
     w.end();
-    w.begin(0x3D3D);
-    w.begin(0x3D3E);
+    w.begin(chunk3ds::editor);
+    w.begin(chunk3ds::mesh_version);
     w.u32(3);
     w.end();
     if (editor) editor(w);
     w.end();
     if (keyframer) {
-        w.begin(0xB000);
+        w.begin(chunk3ds::keyframer);
         keyframer(w);
         w.end();
     }
@@ -54,15 +54,15 @@ inline void raw_mesh(ChunkWriter& w, const std::string& name,
                      const std::vector<writer3ds::Vec3>& vertices,
                      const std::vector<RawFace>& faces, const ChunkFn& more = {},
                      const ChunkFn& in_faces = {}) {
-    w.begin(0x4000);
+    w.begin(chunk3ds::named_object);
     w.str(name);
-    w.begin(0x4100);
-    chunk(w, 0x4110, [&](ChunkWriter& c) {
+    w.begin(chunk3ds::triangle_mesh);
+    chunk(w, chunk3ds::vertex_list, [&](ChunkWriter& c) {
         c.u16(static_cast<uint16_t>(vertices.size()));
         for (const auto& v : vertices) c.vec(v);
     });
     if (more) more(w);
-    chunk(w, 0x4120, [&](ChunkWriter& c) {
+    chunk(w, chunk3ds::face_list, [&](ChunkWriter& c) {
         c.u16(static_cast<uint16_t>(faces.size()));
         for (const RawFace& f : faces) {
             c.u16(f.a);
@@ -77,15 +77,15 @@ inline void raw_mesh(ChunkWriter& w, const std::string& name,
 }
 
 inline void raw_material(ChunkWriter& w, const std::string& name, const ChunkFn& more = {}) {
-    w.begin(0xAFFF);
-    chunk(w, 0xA000, [&](ChunkWriter& c) { c.str(name); });
+    w.begin(chunk3ds::material);
+    chunk(w, chunk3ds::material_name, [&](ChunkWriter& c) { c.str(name); });
     if (more) more(w);
     w.end();
 }
 
 inline void face_group(ChunkWriter& w, const std::string& material,
                        const std::vector<uint16_t>& faces) {
-    chunk(w, 0x4130, [&](ChunkWriter& c) {
+    chunk(w, chunk3ds::face_material, [&](ChunkWriter& c) {
         c.str(material);
         c.u16(static_cast<uint16_t>(faces.size()));
         for (uint16_t f : faces) c.u16(f);
@@ -96,8 +96,9 @@ inline void face_group(ChunkWriter& w, const std::string& material,
 inline void raw_node(ChunkWriter& w, uint16_t type, int id, const std::string& name, int16_t parent,
                      const ChunkFn& more = {}, uint32_t flags = 0) {
     w.begin(type);
-    if (id >= 0) chunk(w, 0xB030, [&](ChunkWriter& c) { c.u16(static_cast<uint16_t>(id)); });
-    chunk(w, 0xB010, [&](ChunkWriter& c) {
+    if (id >= 0)
+        chunk(w, chunk3ds::node_id, [&](ChunkWriter& c) { c.u16(static_cast<uint16_t>(id)); });
+    chunk(w, chunk3ds::node_header, [&](ChunkWriter& c) {
         c.str(name);
         c.u32(flags);
         c.s16(parent);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,12 +35,31 @@ std::string plain_name_for(const Source& s, const std::string& name) {
     return link;
 }
 
+// The byte the 3DS reader checks the version by (offset 28, in the mesh
+// version chunk of a file laid out as real ones are).
+bool mesh_version_below_2(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char bytes[29] = {};
+    in.read(bytes, sizeof bytes);
+    return in.gcount() == sizeof bytes && static_cast<unsigned char>(bytes[28]) < 2;
+}
+
 std::string dumps(Scene* scene) {
     scene_set_current(scene);
     testing::internal::CaptureStdout();
     scene_dump_world();
     scene_dump_keyframer();
     return testing::internal::GetCapturedStdout();
+}
+
+// The native format writes a map without a file name as an empty name, and an
+// empty name reads back as no file name: an empty map file name of a 3DS file
+// (which the dump prints as empty) comes back as none.
+std::string as_saved(std::string dump) {
+    const std::string empty = "    filename:  \n", none = "    filename:  (none)\n";
+    for (size_t at = dump.find(empty); at != std::string::npos; at = dump.find(empty, at))
+        dump.replace(at, empty.size(), none);
+    return dump;
 }
 
 // Every number the renderer takes from an updated scene: the transformed
@@ -119,20 +139,33 @@ TEST_P(RoundTripTest, CopyDumpsAndAnimatesAsTheOriginal) {
     const std::string name = test_name({GetParam(), 0});
     const std::string original_path = plain_name_for(GetParam(), name + ".3ds");
     const std::string copy_path = (temp_dir() / (name + ".vrn")).string();
+    if (mesh_version_below_2(original_path)) {
+        // By the engine's own rules files of a mesh version below 2 are
+        // refused on purpose, with this error; the compatibility option below
+        // reads them.
+        scene_init(0);
+        OwnedScene strict;
+        int code = scene_load(original_path.c_str(), strict.scene);
+        EXPECT_EQ(code, err_badver);
+        EXPECT_STREQ(scene_error_text(code), "unsupported version");
+    }
     {
         // Loaded without the hierarchy, as scenetool converts: the load's
         // update at frame 0 then moves nothing by its parent before saving.
-        scene_init(0);
+        // Files of other programs are read as scenetool reads them.
+        scene_init(opt_compat);
         OwnedScene source;
         int code = scene_load(original_path.c_str(), source.scene);
-        if (code != err_ok) GTEST_SKIP() << "the 3DS reader refuses it: " << scene_error_text(code);
+        if (code != err_ok)
+            GTEST_SKIP() << "no round trip of a file the 3DS reader refuses: "
+                         << scene_error_text(code);
         ASSERT_EQ(scene_save(copy_path.c_str(), source.scene), 0);
     }
-    scene_init(opt_hierarchy | opt_normals | opt_morph | opt_transform);
+    scene_init(opt_hierarchy | opt_normals | opt_morph | opt_transform | opt_compat);
     OwnedScene original, copy;
     ASSERT_EQ(scene_load(original_path.c_str(), original.scene), 0);
     ASSERT_EQ(scene_load(copy_path.c_str(), copy.scene), 0);
-    EXPECT_EQ(dumps(copy.scene), dumps(original.scene));
+    EXPECT_EQ(dumps(copy.scene), as_saved(dumps(original.scene)));
 
     const std::vector<Interval> loose = ill_conditioned_intervals(original.scene);
     const float start = original->frame_start, end = original->frame_end;

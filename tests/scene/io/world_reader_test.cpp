@@ -59,7 +59,7 @@ TEST_F(WorldReader, FileCutInsideTrailingUnlistedChunk) {
             raw_mesh(w, "Tri", triangle, {{0, 1, 2, 0}});
         },
         [](ChunkWriter& w) {
-            chunk(w, 0xB00A, [](ChunkWriter& c) {
+            chunk(w, chunk3ds::kf_header, [](ChunkWriter& c) {
                 for (int i = 0; i < 40; ++i) c.u8(0);
             });
         });
@@ -87,7 +87,7 @@ TEST_F(WorldReader, VerticesGetTheEngineAxesAndTheMeshFrame) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(load(raw_file([&](ChunkWriter& w) {
                       raw_mesh(w, c.name, {c.vertex}, {}, [&](ChunkWriter& m) {
-                          chunk(m, 0x4160, [&](ChunkWriter& d) {
+                          chunk(m, chunk3ds::mesh_matrix, [&](ChunkWriter& d) {
                               for (const Vec3& v : {c.x_axis, c.y_axis, c.z_axis, c.origin})
                                   d.vec(v);
                           });
@@ -134,9 +134,9 @@ TEST_F(WorldReader, IdsInFileOrderAndGroupsBindMaterials) {
                   raw_material(w, "Steel");
                   raw_mesh(w, "Tri", triangle, {{0, 1, 2, 0}}, {},
                            [](ChunkWriter& f) { face_group(f, "Steel", {0}); });
-                  w.begin(0x4000);
+                  w.begin(chunk3ds::named_object);
                   w.str("Cam");
-                  chunk(w, 0x4700, [](ChunkWriter& c) {
+                  chunk(w, chunk3ds::camera, [](ChunkWriter& c) {
                       for (float f : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f, 50.f}) c.f32(f);
                   });
                   w.end();
@@ -163,9 +163,9 @@ TEST_F(WorldReader, MaterialDefinedAfterItsMeshFailsTheLoad) {
 }
 
 void camera_chunk(ChunkWriter& w, const char* name, float lens) {
-    w.begin(0x4000);
+    w.begin(chunk3ds::named_object);
     w.str(name);
-    chunk(w, 0x4700, [&](ChunkWriter& c) {
+    chunk(w, chunk3ds::camera, [&](ChunkWriter& c) {
         for (float f : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 12.5f}) c.f32(f);
         c.f32(lens);
     });
@@ -200,17 +200,17 @@ TEST_F(WorldReader, CamerasTakeTheirFieldOfViewFromTheLens) {
 TEST_F(WorldReader, OmniAndSpotLights) {
     ASSERT_EQ(load(raw_file([](ChunkWriter& w) {
                   for (bool spot : {false, true}) {
-                      w.begin(0x4000);
+                      w.begin(chunk3ds::named_object);
                       w.str(spot ? "Spot" : "Omni");
-                      chunk(w, 0x4600, [&](ChunkWriter& l) {
+                      chunk(w, chunk3ds::light, [&](ChunkWriter& l) {
                           l.vec({1, 2, 3});
-                          chunk(l, 0x0010, [](ChunkWriter& c) {
+                          chunk(l, chunk3ds::color_f, [](ChunkWriter& c) {
                               c.f32(0.25f);
                               c.f32(0.5f);
                               c.f32(0.75f);
                           });
                           if (spot)
-                              chunk(l, 0x4610, [](ChunkWriter& s) {
+                              chunk(l, chunk3ds::spotlight, [](ChunkWriter& s) {
                                   s.vec({4, 5, 6});
                                   s.f32(20);
                                   s.f32(40);
@@ -236,16 +236,18 @@ TEST_F(WorldReader, OmniAndSpotLights) {
 }
 
 void percent(ChunkWriter& w, uint16_t parent, uint16_t value) {
-    chunk(w, parent,
-          [&](ChunkWriter& p) { chunk(p, 0x0030, [&](ChunkWriter& c) { c.u16(value); }); });
+    chunk(w, parent, [&](ChunkWriter& p) {
+        chunk(p, chunk3ds::percent, [&](ChunkWriter& c) { c.u16(value); });
+    });
 }
 
 void map(ChunkWriter& w, uint16_t parent, const char* file, float base) {
     chunk(w, parent, [&](ChunkWriter& m) {
-        chunk(m, 0x0030, [](ChunkWriter& c) { c.u16(100); });
-        chunk(m, 0xA300, [&](ChunkWriter& c) { c.str(file); });
-        chunk(m, 0xA351, [](ChunkWriter& c) { c.u16(0x0A); });
-        uint16_t ids[] = {0xA354, 0xA356, 0xA358, 0xA35A, 0xA35C};
+        chunk(m, chunk3ds::percent, [](ChunkWriter& c) { c.u16(100); });
+        chunk(m, chunk3ds::map_file, [&](ChunkWriter& c) { c.str(file); });
+        chunk(m, chunk3ds::map_tiling, [](ChunkWriter& c) { c.u16(0x0A); });
+        uint16_t ids[] = {chunk3ds::map_u_scale, chunk3ds::map_v_scale, chunk3ds::map_u_offset,
+                          chunk3ds::map_v_offset, chunk3ds::map_angle};
         for (int i = 0; i < 5; ++i) chunk(m, ids[i], [&](ChunkWriter& c) { c.f32(base + i); });
     });
 }
@@ -253,39 +255,44 @@ void map(ChunkWriter& w, uint16_t parent, const char* file, float base) {
 TEST_F(WorldReader, MaterialsReadEveryField) {
     ASSERT_EQ(load(raw_file([](ChunkWriter& w) {
                   // Colours outside a material are read and dropped.
-                  chunk(w, 0x2100, [](ChunkWriter& a) {
-                      chunk(a, 0x0010, [](ChunkWriter& c) {
+                  chunk(w, chunk3ds::ambient_light, [](ChunkWriter& a) {
+                      chunk(a, chunk3ds::color_f, [](ChunkWriter& c) {
                           for (int i = 0; i < 3; ++i) c.f32(1);
                       });
                   });
                   raw_material(w, "All", [](ChunkWriter& m) {
-                      chunk(m, 0xA010, [](ChunkWriter& a) {
-                          chunk(a, 0x0011, [](ChunkWriter& c) {
+                      chunk(m, chunk3ds::mat_ambient, [](ChunkWriter& a) {
+                          chunk(a, chunk3ds::color_24, [](ChunkWriter& c) {
                               c.u8(255);
                               c.u8(51);
                               c.u8(0);
                           });
                       });
-                      chunk(m, 0xA020, [](ChunkWriter& a) {
-                          chunk(a, 0x0010, [](ChunkWriter& c) {
+                      chunk(m, chunk3ds::mat_diffuse, [](ChunkWriter& a) {
+                          chunk(a, chunk3ds::color_f, [](ChunkWriter& c) {
                               c.f32(0.1f);
                               c.f32(0.2f);
                               c.f32(0.3f);
                           });
                       });
-                      chunk(m, 0xA030, [](ChunkWriter& a) {
-                          chunk(a, 0x0011, [](ChunkWriter& c) {
+                      chunk(m, chunk3ds::mat_specular, [](ChunkWriter& a) {
+                          chunk(a, chunk3ds::color_24, [](ChunkWriter& c) {
                               for (int i = 0; i < 3; ++i) c.u8(102);
                           });
                       });
-                      const uint16_t percents[] = {0xA040, 0xA041, 0xA050, 0xA052, 0xA053, 0xA084};
+                      const uint16_t percents[] = {
+                          chunk3ds::mat_shininess,    chunk3ds::mat_shin_strength,
+                          chunk3ds::mat_transparency, chunk3ds::mat_trans_falloff,
+                          chunk3ds::mat_refblur,      chunk3ds::mat_self_illum};
                       for (int i = 0; i < 6; ++i)
                           percent(m, percents[i], static_cast<uint16_t>(10 * (i + 1)));
-                      chunk(m, 0xA100, [](ChunkWriter& c) { c.u16(4); });
-                      for (uint16_t flag : {0xA081, 0xA08C, 0xA085, 0xA083}) chunk(m, flag);
-                      map(m, 0xA200, "TEX.GIF", 1);
-                      map(m, 0xA230, "BUMP.GIF", 10);
-                      map(m, 0xA220, "REFL.GIF", 20);
+                      chunk(m, chunk3ds::mat_shading, [](ChunkWriter& c) { c.u16(4); });
+                      for (uint16_t flag : {chunk3ds::mat_two_sided, chunk3ds::mat_soften,
+                                            chunk3ds::mat_wireframe, chunk3ds::mat_additive})
+                          chunk(m, flag);
+                      map(m, chunk3ds::texture_map, "TEX.GIF", 1);
+                      map(m, chunk3ds::bump_map, "BUMP.GIF", 10);
+                      map(m, chunk3ds::reflection_map, "REFL.GIF", 20);
                       // A map the reader does not know: its sub-chunks are not seen.
                       map(m, 0xA204, "GLOSS.GIF", 30);
                   });
@@ -338,9 +345,9 @@ struct Malformed {
 void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
 
 void named_light(ChunkWriter& w, const ChunkFn& inside) {
-    w.begin(0x4000);
+    w.begin(chunk3ds::named_object);
     w.str("Lamp");
-    chunk(w, 0x4600, [&](ChunkWriter& l) {
+    chunk(w, chunk3ds::light, [&](ChunkWriter& l) {
         l.vec({0, 0, 0});
         if (inside) inside(l);
     });
@@ -362,7 +369,7 @@ const Malformed malformed[] = {
     {"MappingForMoreVerticesThanThereAre",
      [](ChunkWriter& w) {
          raw_mesh(w, "T", triangle, {}, [](ChunkWriter& m) {
-             chunk(m, 0x4140, [](ChunkWriter& c) {
+             chunk(m, chunk3ds::mapping, [](ChunkWriter& c) {
                  c.u16(4);
                  for (int i = 0; i < 8; ++i) c.f32(0.5f);
              });
@@ -378,14 +385,14 @@ const Malformed malformed[] = {
      3},
     {"FaceListBeforeVertexList",
      [](ChunkWriter& w) {
-         w.begin(0x4000);
+         w.begin(chunk3ds::named_object);
          w.str("T");
-         chunk(w, 0x4100, [](ChunkWriter& m) {
-             chunk(m, 0x4120, [](ChunkWriter& c) {
+         chunk(w, chunk3ds::triangle_mesh, [](ChunkWriter& m) {
+             chunk(m, chunk3ds::face_list, [](ChunkWriter& c) {
                  c.u16(1);
                  for (int i = 0; i < 4; ++i) c.u16(0);
              });
-             chunk(m, 0x4110, [](ChunkWriter& c) {
+             chunk(m, chunk3ds::vertex_list, [](ChunkWriter& c) {
                  c.u16(1);
                  c.vec({0, 0, 0});
              });
@@ -396,7 +403,7 @@ const Malformed malformed[] = {
     {"SecondVertexList",
      [](ChunkWriter& w) {
          raw_mesh(w, "T", triangle, {{0, 1, 2, 0}}, [](ChunkWriter& m) {
-             chunk(m, 0x4110, [](ChunkWriter& c) {
+             chunk(m, chunk3ds::vertex_list, [](ChunkWriter& c) {
                  c.u16(1);
                  c.vec({0, 0, 0});
              });
@@ -405,7 +412,7 @@ const Malformed malformed[] = {
      3},
     {"VertexListOutsideAMesh",
      [](ChunkWriter& w) {
-         chunk(w, 0x4110, [](ChunkWriter& c) {
+         chunk(w, chunk3ds::vertex_list, [](ChunkWriter& c) {
              c.u16(1);
              c.vec({0, 0, 0});
          });
@@ -414,7 +421,7 @@ const Malformed malformed[] = {
     {"VertexListInsideALight",
      [](ChunkWriter& w) {
          named_light(w, [](ChunkWriter& l) {
-             chunk(l, 0x4110, [](ChunkWriter& c) {
+             chunk(l, chunk3ds::vertex_list, [](ChunkWriter& c) {
                  c.u16(1);
                  c.vec({0, 0, 0});
              });
@@ -423,32 +430,33 @@ const Malformed malformed[] = {
      3},
     {"SpotlightWithoutALight",
      [](ChunkWriter& w) {
-         chunk(w, 0x4610, [](ChunkWriter& c) {
+         chunk(w, chunk3ds::spotlight, [](ChunkWriter& c) {
              for (int i = 0; i < 5; ++i) c.f32(1);
          });
      },
      3},
     {"MaterialNameOutsideAMaterial",
-     [](ChunkWriter& w) { chunk(w, 0xA000, [](ChunkWriter& c) { c.str("M"); }); }, 3},
+     [](ChunkWriter& w) { chunk(w, chunk3ds::material_name, [](ChunkWriter& c) { c.str("M"); }); },
+     3},
     {"MaterialColourInsideALight",
      [](ChunkWriter& w) {
          named_light(w, [](ChunkWriter& l) {
-             chunk(l, 0xA010, [](ChunkWriter& a) {
-                 chunk(a, 0x0011, [](ChunkWriter& c) {
+             chunk(l, chunk3ds::mat_ambient, [](ChunkWriter& a) {
+                 chunk(a, chunk3ds::color_24, [](ChunkWriter& c) {
                      for (int i = 0; i < 3; ++i) c.u8(1);
                  });
              });
          });
      },
      3},
-    {"ShortLightData", [](ChunkWriter& w) { chunk(w, 0x4600, [](ChunkWriter& c) { c.f32(1); }); },
-     3},
+    {"ShortLightData",
+     [](ChunkWriter& w) { chunk(w, chunk3ds::light, [](ChunkWriter& c) { c.f32(1); }); }, 3},
     {"VertexCountForgedPastTheChunk",
      [](ChunkWriter& w) {
-         w.begin(0x4000);
+         w.begin(chunk3ds::named_object);
          w.str("T");
-         chunk(w, 0x4100, [](ChunkWriter& m) {
-             chunk(m, 0x4110, [](ChunkWriter& c) {
+         chunk(w, chunk3ds::triangle_mesh, [](ChunkWriter& m) {
+             chunk(m, chunk3ds::vertex_list, [](ChunkWriter& c) {
                  c.u16(65535);
                  c.vec({0, 0, 0});
              });
@@ -457,15 +465,15 @@ const Malformed malformed[] = {
      },
      3},
     {"ChunkLengthBelowTheHeader", [](ChunkWriter& w) { bare_chunk(w, 0x1234, 5); }, 3},
-    {"ChunkLengthZero", [](ChunkWriter& w) { bare_chunk(w, 0xAFFF, 0); }, 3},
+    {"ChunkLengthZero", [](ChunkWriter& w) { bare_chunk(w, chunk3ds::material, 0); }, 3},
     {"ChunkLongerThanItsParent",
      [](ChunkWriter& w) {
-         raw_material(w, "M", [](ChunkWriter& m) { bare_chunk(m, 0xA100, 100); });
+         raw_material(w, "M", [](ChunkWriter& m) { bare_chunk(m, chunk3ds::mat_shading, 100); });
      },
      3},
     {"ContainersNestedWithoutEnd",
      [](ChunkWriter& w) {
-         for (int i = 0; i < 200; ++i) w.begin(0x4D4D);
+         for (int i = 0; i < 200; ++i) w.begin(chunk3ds::main);
          for (int i = 0; i < 200; ++i) w.end();
      },
      3},
