@@ -1,25 +1,27 @@
 // The tune, fitted to the show. A minor, 16th-note rows, speed 6; each section is
-// a whole number of bars (the flash's hit half a bar) whose tempo is chosen so that
-// it begins on the show segment it goes with. With today's timeline (bars, tempo,
-// show time the section begins on):
+// a whole number of bars (the flash's hit and the 3D passes' end may be half a
+// bar) whose tempo is chosen so that the next section begins on the show segment
+// it goes with. With today's timeline (bars, tempo, show time the section begins
+// on):
 //
 //   logo 1           4 bars  128 BPM    0.0 s  pad alone, swelling in
 //   logo 2           4       129        7.5    the arpeggio joins, soft hats
 //   credit picture 1 3       131       15.0    kick and octave bass
 //   credit picture 2 3       131       20.4    snare, the pluck riff
 //   credit picture 3 3       131       25.9    the riff turns to E, a fill
-//   3D passes 0, 1   9       144       31.4    the main theme and its answer (the
-//                                              bars follow passes_01_ms)
+//   3D passes 0, 1   8 1/2   136       31.4    the main theme and its answer, a
+//                                              turnaround (the half bars follow
+//                                              passes_01_ms)
 //   3D pass 2        7       140       46.4    slow motion: the lead alone over
 //                                              the pad, then half-time drums, a roll
-//   flash            1/2     120       58.4    stop-time hit on E, a snare pickup
+//   flash            1/2     122       58.4    stop-time hit on E, a snare pickup
 //   tunnel 1         4       145       59.4    rising lead, snares piling up
 //   tunnel 2         8       140       66.0    the variation on breakbeats
-//   tunnel 3         4       145       79.7    the bridge climbs, a roll
+//   tunnel 3         4       144       79.7    the bridge climbs, a roll
 //   tunnel 4         8       140       86.4    the pluck riff, the theme an octave up
-//   credits scroll   9       137      100.1    climax: up a tone to B minor, the
+//   credits scroll   9       140      100.1    climax: up a tone to B minor, the
 //                                              theme and answer at full strength,
-//                                              slowing in its last bar
+//                                              the last bar slowing to 106
 //   end                                115.8    the last chord, B minor, rings out
 //                                              for 2.9 s; silence until the show
 //                                              stops the music at 118.8 s
@@ -98,6 +100,8 @@ constexpr DrumBar half_time{"x.........x.....", "........X.......", "c.c.c.c.c.c
 constexpr DrumBar fill{"x...x...x...x.x.", "....x...rrrrrrrr", "c.o.c.o........."};
 constexpr DrumBar quarter_snares{"x...x...x...x...", "x...x...x...x...", "c.o.c.o.c.o.c.o."};
 constexpr DrumBar roll{"x...x...x...x...", "rrrrrrrrrrrrrrrr", "................"};
+// A fill for a bar that is cut to its first half.
+constexpr DrumBar half_fill{"x...x.x.........", "..g.xxXX........", "c..............."};
 // The flash: one hit, then a pickup of snares into the tunnel (half a bar).
 constexpr DrumBar flash_hit{"X...............", "....ggxX........", "................"};
 // The last bar before the final chord, slowing down.
@@ -202,18 +206,22 @@ struct Section {
     Pace pace = Pace::steady;
 };
 
-// The 3D passes 0 and 1: the theme and its answer in turn for as many bars as the
-// passes last, closing with a turnaround on the dominant and a fill into pass 2.
+// The 3D passes 0 and 1: the theme and its answer in turn for as many half bars
+// as the passes last, closing with a turnaround on the dominant and a fill into
+// pass 2. Half bars keep the section's tempo near the home tempo however short
+// the passes are.
 std::vector<PatternPlan> passes_01_patterns() {
-    constexpr double bar_ms = 4 * 60000.0 / 140;  // at the tune's home tempo
-    int total_bars = std::max(1, static_cast<int>(std::lround(show::passes_01_ms / bar_ms)));
+    constexpr int half_bar_rows = steps_per_bar / 2;
+    constexpr double half_bar_ms = half_bar_rows * speed * 2500.0 / tempo;
+    int halves = std::max(2, static_cast<int>(std::lround(show::passes_01_ms / half_bar_ms)));
+    constexpr int halves_per_pattern = s3m::rows_per_pattern / half_bar_rows;
     std::vector<PatternPlan> out;
-    for (int bar = 0; bar + bars_per_pattern <= total_bars; bar += bars_per_pattern)
+    for (int h = 0; h + halves_per_pattern <= halves; h += halves_per_pattern)
         out.push_back(out.size() % 2 ? answer_plan : theme_plan);
-    if (int rest = total_bars % bars_per_pattern) {
-        // The last `rest` bars of F G E E.
+    if (int rest = halves % halves_per_pattern) {
+        // The last bars of F G E E.
         static constexpr std::array<Chord, 4> turnaround{F, G, E, E};
-        PatternPlan p{.rows = rest * steps_per_bar,
+        PatternPlan p{.rows = rest * half_bar_rows,
                       .chords = turnaround,
                       .drums = bars(driving),
                       .bass = drive_bass,
@@ -221,11 +229,13 @@ std::vector<PatternPlan> passes_01_patterns() {
                       .pad_volume = pad_level,
                       .level_from = body_level,
                       .level_to = body_level};
-        std::rotate(p.chords.begin(), p.chords.begin() + (4 - rest), p.chords.end());
+        int turn_bars = (rest + 1) / 2;
+        std::rotate(p.chords.begin(), p.chords.begin() + (4 - turn_bars), p.chords.end());
         out.push_back(p);
     }
     PatternPlan& last = out.back();
-    last.drums[last.rows / steps_per_bar - 1] = &fill;
+    bool ends_on_half_bar = last.rows % steps_per_bar != 0;
+    last.drums[(last.rows - 1) / steps_per_bar] = ends_on_half_bar ? &half_fill : &fill;
     return out;
 }
 
