@@ -26,8 +26,8 @@
 //                                              for 2.9 s; silence until the show
 //                                              stops the music at 118.8 s
 //
-// The module then stays in a silent pattern that repeats itself: a show that
-// runs longer hears silence, never the tune starting again.
+// Then the module is silent for most of a minute before its order list starts
+// again, so that a show that runs a little longer hears silence, not the intro.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -421,6 +421,7 @@ std::vector<Section> form() {
 // The ritardando's tempo per beat of the last bar, as a share of the section's.
 constexpr float slowing[] = {1.0f, 0.92f, 0.84f, 0.76f};
 constexpr int lowest_tempo = 100, highest_tempo = 180;
+constexpr int silent_patterns = 5;  // of 64 rows at the last tempo, 9 s each
 
 // Tempo at each row of a section played at `tempo`.
 std::vector<int> row_tempos(const Section& s, int tempo) {
@@ -511,11 +512,11 @@ bool make_song(s3m::Module* module, std::string* problem) {
         }
     }
     m.patterns.push_back(ending());
-    // The silence after it repeats itself for as long as the show goes on.
-    m.patterns.emplace_back();
-    set_control(m.patterns.back(), s3m::rows_per_pattern - 1, 'B',
-                static_cast<uint8_t>(m.patterns.size() - 1));
     for (size_t i = 0; i < m.patterns.size(); ++i) m.orders.push_back(static_cast<uint8_t>(i));
+    // Silence after the chord, for most of a minute, before the order list
+    // starts again as a tracker's does.
+    m.patterns.emplace_back();
+    m.orders.insert(m.orders.end(), silent_patterns, static_cast<uint8_t>(m.patterns.size() - 1));
     *module = std::move(m);
     return true;
 }
