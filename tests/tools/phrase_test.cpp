@@ -109,6 +109,12 @@ TEST(Arrangement, RefusesMalformedLayers) {
              s.bass = "R-O-";
              return s;
          }()},
+        {"pattern of 30 rows",
+         [] {
+             auto s = spec_with(nullptr);
+             s.rows = 30;
+             return s;
+         }()},
         {"arpeggio index 4",
          [] {
              auto s = spec_with(nullptr);
@@ -123,6 +129,24 @@ TEST(Arrangement, RefusesMalformedLayers) {
         EXPECT_FALSE(song::build_pattern(c.plan, &p, &problem));
         EXPECT_FALSE(problem.empty());
     }
+}
+
+// A pattern shorter than 64 rows ends with a break on its last row, and no layer
+// writes past it, not even a melody that goes on.
+TEST(Arrangement, AShortPatternEndsWithABreakAndNothingAfter) {
+    song::PatternPlan plan = spec_with("a4/16 c5/16 e5/32");
+    plan.rows = 24;
+    plan.arp = "0123";
+    plan.bass = "R-O-R-O-R-O-R-O-";
+    plan.pad_volume = 30;
+    s3m::Pattern p;
+    ASSERT_TRUE(song::build_pattern(plan, &p, nullptr));
+    EXPECT_EQ(p[23][song::ch_control].command, s3m::command('C'));
+    EXPECT_EQ(p[23][song::ch_control].info, 0);
+    EXPECT_EQ(p[16][song::ch_lead].note, s3m::note(5, 0));
+    EXPECT_EQ(p[16][song::ch_pad1].note, s3m::note(3, 9));
+    for (int row = 24; row < 64; ++row)
+        for (const s3m::Cell& c : p[row]) EXPECT_TRUE(c.empty()) << row;
 }
 
 // A loudness ramp scales the notes along the pattern and keeps a held pad chord

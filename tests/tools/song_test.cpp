@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/music/instruments.h"
@@ -104,30 +105,113 @@ TEST_F(Song, IsTheFileTheBuildWroteAndTheSameOnEveryRun) {
     EXPECT_LT(bytes_->size(), 1u << 20);
 }
 
-TEST_F(Song, LibxmpSeesOneLongSongAtASteadyTempo) {
+// One song that lasts until the show stops it, and then some. The speed never changes; the tempo
+// does from section to section, within a range that keeps the tune's pulse (libxmp's codes for the
+// S3M A and T commands).
+TEST_F(Song, LibxmpSeesOneSongThatHoldsUntilTheShowStopsIt) {
     Player p(*bytes_);
     ASSERT_TRUE(p.ok());
     const xmp_module& m = p.mod();
     EXPECT_GE(m.chn, 8);
     EXPECT_GE(m.pat, 12);
-    EXPECT_GE(m.bpm, 120);
-    EXPECT_LE(m.bpm, 150);
-    // Every order is reached: one sequence, which plays at least 150 s before
-    // the order list starts again.
     EXPECT_EQ(p.info().num_sequences, 1);
-    EXPECT_GE(p.info().seq_data[0].duration, 150000);
-    // Every pattern is played, and none changes speed or tempo (libxmp's codes
-    // for the S3M A and T commands).
+    EXPECT_GE(p.info().seq_data[0].duration, song::music_stop_ms());
     std::vector<bool> used(m.pat);
     for (int i = 0; i < m.len; ++i)
         if (m.xxo[i] < m.pat) used[m.xxo[i]] = true;
     EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](bool u) { return u; }));
+    int tempo_changes = 0;
     for (int t = 0; t < m.trk; ++t)
         for (int r = 0; r < m.xxt[t]->rows; ++r) {
             const xmp_event& e = m.xxt[t]->event[r];
-            for (int fx : {e.fxt, e.f2t})
-                ASSERT_TRUE(fx != 0xA3 && fx != 0xAB) << "track " << t << " row " << r;
+            for (auto [fx, fxp] : {std::pair{e.fxt, e.fxp}, std::pair{e.f2t, e.f2p}}) {
+                ASSERT_NE(fx, 0xA3) << "track " << t << " row " << r;
+                if (fx != 0xAB) continue;
+                ++tempo_changes;
+                EXPECT_GE(fxp, 100) << "track " << t << " row " << r;
+                EXPECT_LE(fxp, 180) << "track " << t << " row " << r;
+            }
         }
+    EXPECT_GE(tempo_changes, static_cast<int>(song::cues().size()) - 1);
+}
+
+// The module as the show's player renders it (libxmp at 44.1 kHz, spline
+// interpolation), with the time each order begins.
+struct Rendering {
+    std::vector<int16_t> samples;  // stereo
+    std::vector<double> order_ms;  // by order, -1 when not reached
+    int last_order = -1;
+
+    double ms_at(size_t frame) const { return frame * 1000.0 / 44100; }
+    size_t frame_at(double ms) const { return static_cast<size_t>(ms * 44100 / 1000); }
+    // RMS of both channels over [from, to) in ms, in dB of full scale.
+    double rms_db(double from, double to) const {
+        double sum = 0;
+        size_t a = 2 * frame_at(from), b = std::min(samples.size(), 2 * frame_at(to));
+        for (size_t i = a; i < b; ++i) sum += double(samples[i]) * samples[i];
+        return b > a ? 10 * std::log10(sum / (b - a) / (32768.0 * 32768.0) + 1e-30) : NAN;
+    }
+};
+
+Rendering render(const std::vector<uint8_t>& bytes, double until_ms) {
+    Rendering out;
+    Player p(bytes);
+    if (!p.ok() || xmp_start_player(p.ctx(), 44100, 0) != 0) return out;
+    xmp_set_player(p.ctx(), XMP_PLAYER_INTERP, XMP_INTERP_SPLINE);
+    out.order_ms.assign(p.mod().len, -1);
+    xmp_frame_info fi;
+    while (out.ms_at(out.samples.size() / 2) < until_ms && xmp_play_frame(p.ctx()) == 0) {
+        xmp_get_frame_info(p.ctx(), &fi);
+        if (fi.pos != out.last_order && fi.pos < p.mod().len) {
+            if (out.order_ms[fi.pos] < 0) out.order_ms[fi.pos] = out.ms_at(out.samples.size() / 2);
+            out.last_order = fi.pos;
+        }
+        auto* b = static_cast<const int16_t*>(fi.buffer);
+        out.samples.insert(out.samples.end(), b, b + fi.buffer_size / 2);
+    }
+    xmp_end_player(p.ctx());
+    return out;
+}
+
+// Each section begins on the show segment it goes with: within a sixteenth
+// note, well inside the beat a listener would notice.
+TEST_F(Song, EachSectionBeginsOnItsSegment) {
+    Rendering r = render(*bytes_, song::music_stop_ms());
+    for (const song::Cue& c : song::cues()) {
+        SCOPED_TRACE(c.segment);
+        ASSERT_LT(c.order, static_cast<int>(r.order_ms.size()));
+        EXPECT_NEAR(r.order_ms[c.order], c.show_ms, 100.0);
+    }
+}
+
+// The credits scroll, the climax, is the loudest section.
+TEST_F(Song, TheClimaxIsUnderTheCreditsScroll) {
+    std::vector<song::Cue> cues = song::cues();
+    Rendering r = render(*bytes_, song::music_stop_ms());
+    auto level = [&](size_t i) { return r.rms_db(cues[i].show_ms, cues[i + 1].show_ms); };
+    size_t climax = cues.size() - 2;
+    ASSERT_STREQ(cues[climax].segment, "credits scroll");
+    for (size_t i = 0; i < climax; ++i) EXPECT_GT(level(climax), level(i) + 1.0) << cues[i].segment;
+}
+
+// The tune ends on its own before the show stops it: in the last half second the
+// last chord's level falls smoothly (in 10 ms windows, no step over 12 dB;
+// quieter than -80 dBFS counts as silence), it has died away by the stop, so
+// stopping cuts nothing, and nothing sounds after it for a while.
+TEST_F(Song, TheLastChordDiesAwayBeforeTheMusicStops) {
+    constexpr double floor_db = -80;
+    double stop = song::music_stop_ms();
+    Rendering r = render(*bytes_, stop + 10000);
+    std::vector<double> levels;
+    for (double t = stop - 500; t + 10 <= stop; t += 10)
+        levels.push_back(std::max(floor_db, r.rms_db(t, t + 10)));
+    for (size_t i = 1; i < levels.size(); ++i)
+        EXPECT_LE(std::fabs(levels[i] - levels[i - 1]), 12.0) << "at " << stop - 500 + 10 * i;
+    EXPECT_GT(levels.front(), floor_db + 10) << "the last half second is silence, not a decay";
+    EXPECT_LT(*std::max_element(levels.begin() + 1, levels.end()), levels.front() + 3);
+    EXPECT_LE(r.rms_db(stop - 20, stop), -70.0);
+    EXPECT_LE(r.rms_db(stop, stop + 10000), -90.0);
+    EXPECT_GT(r.last_order, song::cues().back().order);  // in the silence after the chord
 }
 
 TEST_F(Song, OpenmptAgreesWithLibxmp) {
@@ -159,7 +243,7 @@ TEST_F(Song, RendersThroughOpenmptWithoutClippingAtAFinishedLevel) {
                            -number_after(stat, "Minimum amplitude:"));
     double rms = number_after(stat, "RMS     amplitude:");
     ASSERT_FALSE(std::isnan(rms)) << stat;
-    EXPECT_GE(length, 150.0);
+    EXPECT_GE(length, song::music_stop_ms() / 1000.0);
     expect_mastered(peak, rms);
     std::string stats = run("sox '" + wav.string() + "' -n stats 2>&1");
     EXPECT_EQ(number_after(stats, "Flat factor"), 0.0) << stats;
@@ -181,7 +265,7 @@ TEST_F(Song, RendersThroughLibxmpWithoutClippingAtAFinishedLevel) {
             ++count;
         }
     xmp_end_player(p.ctx());
-    ASSERT_GT(count, 2L * 44100 * 150);
+    ASSERT_GT(count, 2L * 44100 * song::music_stop_ms() / 1000);
     expect_mastered(peak / 32768.0, std::sqrt(sum / count) / 32768.0);
 }
 

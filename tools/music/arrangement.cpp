@@ -48,11 +48,13 @@ public:
 
     // The loudness ramp applied to a volume at `row`.
     uint8_t scaled(int row, int volume) const {
-        float level = plan_.level_from + (plan_.level_to - plan_.level_from) * row / 63.0f;
+        float level = plan_.level_from +
+                      (plan_.level_to - plan_.level_from) * row / std::max(1.0f, plan_.rows - 1.0f);
         return static_cast<uint8_t>(std::clamp<long>(std::lround(volume * level), 0, 64));
     }
 
     void note(int row, Channel ch, int pitch, Instrument instrument, int volume) {
+        if (row >= plan_.rows) return;
         if (pitch < 0 || pitch >= 8 * 12) {
             fail("note out of range");
             return;
@@ -63,9 +65,14 @@ public:
         c.volume = scaled(row, volume);
     }
 
-    void cut(int row, Channel ch) { cell(row, ch).note = s3m::note_cut; }
-    void volume(int row, Channel ch, int volume) { cell(row, ch).volume = scaled(row, volume); }
+    void cut(int row, Channel ch) {
+        if (row < plan_.rows) cell(row, ch).note = s3m::note_cut;
+    }
+    void volume(int row, Channel ch, int volume) {
+        if (row < plan_.rows) cell(row, ch).volume = scaled(row, volume);
+    }
     void effect(int row, Channel ch, char letter, uint8_t info) {
+        if (row >= plan_.rows) return;
         cell(row, ch).command = s3m::command(letter);
         cell(row, ch).info = info;
     }
@@ -235,6 +242,11 @@ void write_melody(Writer& w, const PatternPlan& plan) {
 
 bool build_pattern(const PatternPlan& plan, s3m::Pattern* pattern, std::string* problem) {
     Writer w(plan, pattern, problem);
+    if (plan.rows <= 0 || plan.rows > s3m::rows_per_pattern || plan.rows % 4) {
+        w.fail("pattern length is not a whole number of beats");
+        return false;
+    }
+    if (plan.rows < s3m::rows_per_pattern) w.effect(plan.rows - 1, ch_control, 'C', 0);
     write_drums(w, plan);
     write_bass(w, plan);
     write_pad(w, plan);

@@ -23,6 +23,7 @@ enum Channel : uint8_t {
     ch_pad2,
     ch_pad3,
     ch_crash,
+    ch_control,  // no notes: the tempo changes and pattern breaks of the form
     channel_count
 };
 
@@ -46,6 +47,10 @@ struct DrumBar {
 };
 
 struct PatternPlan {
+    // Rows the pattern plays, a whole number of beats (4 rows) up to 64. A shorter
+    // pattern ends with a break, and its layers stop where it does: a melody keeps
+    // its 64 rows and is heard up to there.
+    int rows = s3m::rows_per_pattern;
     std::array<Chord, bars_per_pattern> chords;
     std::array<const DrumBar*, bars_per_pattern> drums;
     // Bass, a character per sixteenth: 'R' root, 'O' octave above, 'F' fifth,
@@ -65,7 +70,7 @@ struct PatternPlan {
 
 // Writes the pattern `plan` describes. False, with `problem`, when a layer is
 // malformed (a bar string not 16 long, a phrase that is not 64 rows, a note out of
-// the tracker's range).
+// the tracker's range) or the length is not a whole number of beats.
 bool build_pattern(const PatternPlan& plan, s3m::Pattern* pattern, std::string* problem);
 
 }  // namespace song

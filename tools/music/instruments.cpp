@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "tools/music/synth.h"
@@ -224,11 +225,53 @@ s3m::Sample make_pluck() {
     return one_shot("Pluck (pulse 25%)", w, c2spd_for(period, 0), 64);
 }
 
+// The closing chord: the pad's detuned saws on every tone of B minor, struck and
+// left to ring. The low-pass closes as it fades, as a struck string's tone darkens,
+// and the level falls by a steady 13 dB a second, so its last half second is a
+// smooth slope into silence well below hearing.
+s3m::Sample make_last_chord() {
+    constexpr float rate = 22050;
+    constexpr float b1 = 61.735f;
+    // B1, B2, F#3, B3, D4, F#4, B4 as ratios to B1.
+    constexpr float tones[] = {1, 2, 3, 4, 4.7568f, 6, 8};
+    constexpr float tone_weights[] = {1.0f, 0.7f, 0.55f, 0.5f, 0.45f, 0.4f, 0.3f};
+    constexpr float detune[] = {1.0f, 1.0052f, 0.9948f};  // about 9 cents either way
+    constexpr float tau = 0.66f;
+    constexpr size_t block = 64;  // frames between updates of the filter's gains
+    Wave w(frames_of(last_chord_seconds, rate));
+    struct Voice {
+        float freq, weight;
+        double phase = 0;
+    };
+    std::vector<Voice> voices;
+    for (size_t i = 0; i < std::size(tones); ++i)
+        for (float d : detune)
+            for (int h = 1; b1 * tones[i] * d * h < 0.45f * rate && h <= 16; ++h)
+                voices.push_back({b1 * tones[i] * d * h, tone_weights[i] / h});
+    std::vector<float> gains(voices.size());
+    for (size_t n = 0; n < w.size(); ++n) {
+        float t = static_cast<float>(n) / rate;
+        if (n % block == 0) {
+            float cutoff = 700.0f + 2400.0f * std::exp(-t / 0.8f);
+            for (size_t v = 0; v < voices.size(); ++v)
+                gains[v] = voices[v].weight * resonant_lowpass_gain(voices[v].freq, cutoff, 0.8f);
+        }
+        float x = 0;
+        for (size_t v = 0; v < voices.size(); ++v) {
+            x += gains[v] * static_cast<float>(std::sin(voices[v].phase));
+            voices[v].phase += 2.0 * std::numbers::pi * voices[v].freq / rate;
+        }
+        w[n] = x * std::min(1.0f, t / 0.004f) * std::exp(-t / tau);
+    }
+    fade_out(w, frames_of(0.35f, rate));
+    return one_shot("Last chord (B minor)", w, 22050, 64);
+}
+
 }  // namespace
 
 std::vector<s3m::Sample> make_instruments() {
     return {make_kick(), make_snare(), make_closed_hat(), make_open_hat(), make_crash(),
-            make_bass(), make_lead(),  make_pad(),        make_pluck()};
+            make_bass(), make_lead(),  make_pad(),        make_pluck(),    make_last_chord()};
 }
 
 }  // namespace song
