@@ -225,8 +225,9 @@ TEST_F(Song, OpenmptAgreesWithLibxmp) {
     EXPECT_NEAR(duration_after(info, "Duration...:"), p.info().seq_data[0].duration / 1000.0, 0.1);
 }
 
-// Level checks for a whole rendering: no sample reaches full scale, and the
-// loudness is that of a finished tune.
+// Level checks for a rendering of what the show plays (up to where it stops the
+// music; the module's silence after its ending is not part of the tune): no
+// sample reaches full scale, and the loudness is that of a finished tune.
 void expect_mastered(double peak, double rms) {
     EXPECT_LT(peak, 0.99) << "clipping";
     EXPECT_GE(db(rms), -20.0);
@@ -239,11 +240,13 @@ TEST_F(Song, RendersThroughOpenmptWithoutClippingAtAFinishedLevel) {
     ASSERT_TRUE(fs::exists(wav));
     std::string stat = run("sox '" + wav.string() + "' -n stat 2>&1");
     double length = number_after(stat, "Length (seconds):");
+    EXPECT_GE(length, song::music_stop_ms() / 1000.0);
+    stat = run("sox '" + wav.string() + "' -n trim 0 " +
+               std::to_string(song::music_stop_ms() / 1000.0) + " stat 2>&1");
     double peak = std::max(number_after(stat, "Maximum amplitude:"),
                            -number_after(stat, "Minimum amplitude:"));
     double rms = number_after(stat, "RMS     amplitude:");
     ASSERT_FALSE(std::isnan(rms)) << stat;
-    EXPECT_GE(length, song::music_stop_ms() / 1000.0);
     expect_mastered(peak, rms);
     std::string stats = run("sox '" + wav.string() + "' -n stats 2>&1");
     EXPECT_EQ(number_after(stats, "Flat factor"), 0.0) << stats;
@@ -255,18 +258,20 @@ TEST_F(Song, RendersThroughLibxmpWithoutClippingAtAFinishedLevel) {
     ASSERT_TRUE(p.ok());
     ASSERT_EQ(xmp_start_player(p.ctx(), 44100, 0), 0);
     std::vector<int16_t> buffer(2 * 4096);
+    const long heard = 2L * 44100 * song::music_stop_ms() / 1000;
     double sum = 0;
-    long count = 0;
+    long count = 0, heard_count = 0;
     int peak = 0;
     while (xmp_play_buffer(p.ctx(), buffer.data(), static_cast<int>(buffer.size() * 2), 1) == 0)
         for (int16_t v : buffer) {
+            if (count++ >= heard) continue;
             sum += double(v) * v;
             peak = std::max(peak, std::abs(int(v)));
-            ++count;
+            ++heard_count;
         }
     xmp_end_player(p.ctx());
-    ASSERT_GT(count, 2L * 44100 * song::music_stop_ms() / 1000);
-    expect_mastered(peak / 32768.0, std::sqrt(sum / count) / 32768.0);
+    ASSERT_GT(count, heard);
+    expect_mastered(peak / 32768.0, std::sqrt(sum / heard_count) / 32768.0);
 }
 
 // Period in frames of a looped wave, by the best match of the wave with itself.

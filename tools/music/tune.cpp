@@ -48,15 +48,15 @@ constexpr int logo2 = 7477;  // the second logo comes out of white
 constexpr int credit_pictures = 14954;
 constexpr int credit_picture_ms = 5479;
 constexpr int passes_01 = credit_pictures + 3 * credit_picture_ms;
-constexpr int passes_01_ms = 14966;
+constexpr int passes_01_ms = 11855;
 constexpr int pass2 = passes_01 + passes_01_ms;
-constexpr int flash = pass2 + 12014;
+constexpr int flash = pass2 + 12015;
 constexpr int tunnel1 = flash + 1000;
 constexpr int tunnel2 = tunnel1 + 6633;   // 15 runs of the tunnel
-constexpr int tunnel3 = tunnel2 + 13712;  // 31 runs
+constexpr int tunnel3 = tunnel2 + 13711;  // 31 runs
 constexpr int tunnel4 = tunnel3 + 6635;
-constexpr int credits = tunnel4 + 13711;
-constexpr int scroll_end = credits + 15715;
+constexpr int credits = tunnel4 + 13712;
+constexpr int scroll_end = credits + 15714;
 constexpr int music_stop = scroll_end + 3000;
 }  // namespace show
 
