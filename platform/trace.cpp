@@ -20,7 +20,13 @@ namespace platform {
 namespace {
 
 // Written in blocks of about this size (stdio's buffer would cut lines anywhere).
+// In the web page the trace is a file in memory that the page reads at any
+// moment, so every line goes out at once.
+#ifdef __EMSCRIPTEN__
+constexpr size_t block = 1;
+#else
 constexpr size_t block = 1 << 14;
+#endif
 
 int trace_fd = -1;
 std::string trace_path;
