@@ -9,14 +9,16 @@
 //     more refreshes than the page's step holds);
 //   - the download size of the page's folder.
 //
-//   node bench/web/page_bench.mjs PAGE_DIR
-import { readdirSync, statSync } from "node:fs";
+//   node bench/web/page_bench.mjs PAGE_DIR [STATS.json]
+//
+// STATS.json, when named, receives the page's raw figures (kelpoStats()).
+import { readdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { serve } from "../../scripts/serve-web.mjs";
 import { Browser } from "../../tests/web/browser.mjs";
 
-const [pageDir] = process.argv.slice(2);
+const [pageDir, statsFile] = process.argv.slice(2);
 if (!pageDir) {
   console.error("usage: node bench/web/page_bench.mjs PAGE_DIR");
   process.exit(2);
@@ -44,6 +46,7 @@ try {
   server.close();
 }
 
+if (statsFile) writeFileSync(statsFile, JSON.stringify(stats));
 const slices = stats.slices;
 let refreshes = 0, quick = 0, quickSlices = 0, doubled = 0, jumped = 0, worst = 0;
 let quickShared = 0;  // refreshes whose share of their slice took under 4 ms

@@ -107,9 +107,12 @@ export class Browser {
     try {
       await Promise.race([this.send("Browser.close"), new Promise((d) => setTimeout(d, 3000))]);
     } catch {}
-    if (this.child.exitCode === null) this.child.kill("SIGKILL");
+    // Chromium still writes its profile while it shuts down: the folder goes
+    // once it has exited, and again if a late write refilled it.
+    await Promise.race([this.exited, new Promise((d) => setTimeout(d, 3000))]);
+    if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill("SIGKILL");
     await this.exited;
-    rmSync(this.profile, { recursive: true, force: true });
+    rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
