@@ -201,9 +201,9 @@ int run_play(int num_args, char** args) {
     size_t camera_index =
         size_t(std::find(cameras.begin(), cameras.end(), camera) - cameras.begin());
 
-    // The window and the recording are the show's size by default (960 pixels
-    // wide): a larger picture is shown at its own size, one pixel for one.
-    std::string default_scale = "--scale=" + std::to_string(std::max(1, 960 / options.width));
+    // The window and the recording are at most the show's size by default (960
+    // pixels wide): a larger picture is shown at its own size, one pixel for one.
+    std::string default_scale = "--scale=" + std::to_string(std::clamp(960 / options.width, 1, 16));
     if (!scale_given) platform_args.push_back(default_scale.data());
     platform_args.push_back(nullptr);
     platform::init(int(platform_args.size()) - 1, platform_args.data(), options.width,
