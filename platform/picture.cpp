@@ -6,12 +6,15 @@
 namespace platform {
 
 void capture_screen(Screen& out) {
+    out.width = vga::frame_width();
+    out.height = vga::frame_height();
+    out.pixels.resize(size_t(out.width) * size_t(out.height));
     if (vga::mode() != 0x13) {
-        out.pixels.fill(0);
+        std::fill(out.pixels.begin(), out.pixels.end(), 0);
         out.colours.fill(0);
         return;
     }
-    std::copy_n(vga::video_memory(), vga::video_bytes, out.pixels.begin());
+    std::copy_n(vga::video_memory(), out.pixels.size(), out.pixels.begin());
     for (int i = 0; i < 256; ++i) {
         uint8_t rgb[3];
         vga::dac_read(static_cast<uint8_t>(i), &rgb[0], &rgb[1], &rgb[2]);
@@ -20,7 +23,8 @@ void capture_screen(Screen& out) {
 }
 
 void to_picture(const Screen& screen, Picture& out) {
-    for (int p = 0; p < vga::video_bytes; ++p) {
+    out.resize(3 * screen.pixels.size());
+    for (size_t p = 0; p < screen.pixels.size(); ++p) {
         std::copy_n(&screen.colours[3 * screen.pixels[p]], 3, &out[3 * p]);
     }
 }

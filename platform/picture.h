@@ -2,26 +2,31 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/vga.h"
 
 namespace platform {
 
-// The display's contents: 320 x 200 palette indices and the 256 colours they
-// stand for, as 8-bit red, green, blue.
+// The display's contents: width x height palette indices (the show's
+// 320 x 200, or the frame size another program gave the display) and the 256
+// colours they stand for, as 8-bit red, green, blue.
 struct Screen {
-    std::array<uint8_t, vga::video_bytes> pixels;
-    std::array<uint8_t, 768> colours;
+    int width = vga::width;
+    int height = vga::height;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(vga::video_bytes);
+    std::array<uint8_t, 768> colours{};
 };
 
-// 320 x 200 pixels of red, green, blue bytes, row-major.
-using Picture = std::array<uint8_t, vga::video_bytes * 3>;
+// A screen's pixels as red, green, blue bytes, row-major.
+using Picture = std::vector<uint8_t>;
 
 // The DAC's 6-bit component as an 8-bit one: 0 stays 0 and 63 becomes 255.
 constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
-// Video memory seen through the DAC in mode 13h; black in text mode, whose
-// characters the stand-in does not draw (the show's text goes to the terminal).
+// Video memory seen through the DAC in mode 13h, at the display's frame size;
+// black in text mode, whose characters the stand-in does not draw (the show's
+// text goes to the terminal).
 void capture_screen(Screen& out);
 
 void to_picture(const Screen& screen, Picture& out);

@@ -21,6 +21,7 @@
 #include "platform/testing.h"
 #include "platform/trace.h"
 #include "platform/trace_file.h"
+#include "platform/vga.h"
 
 namespace platform {
 
@@ -98,7 +99,9 @@ void start_host_or_fail(const char* program, const Options& o) {
 
 }  // namespace
 
-void init(int argc, char** argv) {
+void init(int argc, char** argv) { init(argc, argv, vga::width, vga::height); }
+
+void init(int argc, char** argv, int display_width, int display_height) {
     const char* program = program_name(argc > 0 ? argv[0] : "demo");
     Options o;
     std::string error;
@@ -115,6 +118,7 @@ void init(int argc, char** argv) {
         std::exit(0);
     }
     reset();
+    vga::set_frame_size(display_width, display_height);
     reset_output_status();
     audio::set_muted(o.mute);
     shut_down = false;

@@ -10,6 +10,12 @@ namespace platform {
 // exits for --help, --version and bad options.
 void init(int argc, char** argv);
 
+// As init, for a program other than the show that draws frames of its own size
+// (from 1 x 1 to 8192 x 8192): mode 13h then shows `display_width` x
+// `display_height` pixels (vga::frame_width), and the hosts (window,
+// recording, frames, screenshots) take that size from their start.
+void init(int argc, char** argv, int display_width, int display_height);
+
 // Ends the program with `status` after closing everything the platform opened:
 // the audio output, the window, a recording (its file is finished and playable),
 // the trace ("exit <status>"). Never returns.

@@ -1,7 +1,9 @@
 // The VGA: video memory, the palette DAC and the retrace, on the machine's time
 // line.
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/machine.h"
@@ -15,7 +17,8 @@ namespace {
 
 // The PC starts in text mode.
 int current_mode = 0x03;
-std::array<uint8_t, video_bytes> memory{};
+int frame_w = width, frame_h = height;
+std::vector<uint8_t> memory(video_bytes);
 std::array<uint8_t, 768> dac{};
 // The next index of an upload of the whole palette in order, so that the trace
 // can name one "palette" however the show's code writes it.
@@ -27,18 +30,27 @@ void set_mode(int mode) {
     platform::machine::service();
     current_mode = mode;
     // Setting mode 13h through the BIOS clears video memory.
-    if (mode == 0x13) memory.fill(0);
+    if (mode == 0x13) std::fill(memory.begin(), memory.end(), 0);
     platform::trace_event("mode %x", mode);
     platform::machine::mode_changed(mode);
 }
 
 int mode() { return current_mode; }
 
+int frame_width() { return frame_w; }
+int frame_height() { return frame_h; }
+
+void set_frame_size(int w, int h) {
+    frame_w = w;
+    frame_h = h;
+    memory.assign(size_t(w) * size_t(h), 0);
+}
+
 uint8_t* video_memory() { return memory.data(); }
 
 void show_frame(const uint8_t* frame) {
     platform::machine::frame_copying();
-    std::memcpy(memory.data(), frame, video_bytes);
+    std::memcpy(memory.data(), frame, memory.size());
     platform::trace_event("show");
 }
 
@@ -68,7 +80,7 @@ void wait_retrace() {
 
 void reset() {
     current_mode = 0x03;
-    memory.fill(0);
+    set_frame_size(width, height);
     dac.fill(0);
     upload_next = 0;
 }

@@ -16,10 +16,19 @@ constexpr double refresh_hz = 70.086;
 void set_mode(int mode);  // 0x13: 320 x 200, 256 colours (memory cleared); 0x03: text
 int mode();
 
-// 64000 bytes, row-major, top row first.
+// The frame mode 13h shows: 320 x 200 for the show, always. A program other
+// than the show may give the display a frame of another size through
+// platform::init, as a linear mode of its own; video memory and the frames it
+// copies then have that size. Back to 320 x 200 at reset.
+int frame_width();
+int frame_height();
+void set_frame_size(int width, int height);
+
+// frame_width() * frame_height() bytes (64000 for the show), row-major, top row
+// first.
 uint8_t* video_memory();
 
-// Copies a whole 320 x 200 frame into video memory. This is how every full-frame
+// Copies a whole frame (320 x 200 for the show) into video memory. This is how every full-frame
 // copy of the show reaches the screen: it counts as one frame shown ("show" in the
 // trace) and, unless pacing is off, waits for the next refresh when the previous
 // frame has not been displayed yet, so no frame goes unseen.

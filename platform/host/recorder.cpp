@@ -22,6 +22,8 @@
 #include "platform/host/hosts.h"
 #include "platform/machine.h"
 #include "platform/picture.h"
+#include "platform/screen_rect.h"
+#include "platform/vga.h"
 
 extern char** environ;
 
@@ -134,7 +136,7 @@ public:
     Recording(std::string file, pid_t child, int video_fd, int audio_fd)
         : file_(std::move(file)),
           child_(child),
-          video_(video_fd, 32 * sizeof(Picture)),
+          video_(video_fd, size_t{32} * 3 * vga::frame_width() * vga::frame_height()),
           audio_(audio_fd, 0),
           progress_(::isatty(2)) {}
 
@@ -277,9 +279,13 @@ bool spawn_ffmpeg(const std::vector<std::string>& args, int video_in, int audio_
 
 }  // namespace
 
-std::vector<std::string> ffmpeg_arguments(const std::string& file, int scale, bool square_pixels) {
-    int width = 320 * scale;
-    int height = (square_pixels ? 200 : 240) * scale;
+std::vector<std::string> ffmpeg_arguments(const std::string& file, int picture_w, int picture_h,
+                                          int scale, bool square_pixels) {
+    // The video's 4:2:0 colours come in blocks of 2 x 2 pixels: its sides are
+    // even (the show's always are).
+    const OutputSize size = output_size(picture_w, picture_h, scale, square_pixels);
+    const int width = (size.w + 1) & ~1, height = (size.h + 1) & ~1;
+    const std::string picture_size = std::to_string(picture_w) + "x" + std::to_string(picture_h);
     std::vector<std::string> args = {
         "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-nostats", "-y",
         // The display: raw RGB at the refresh rate of mode 13h. Both inputs are
@@ -287,7 +293,8 @@ std::vector<std::string> ffmpeg_arguments(const std::string& file, int scale, bo
         // seconds of sound read ahead while the picture's pipe is full would wait
         // for a show that waits for ffmpeg.
         "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo",
-        "-pix_fmt", "rgb24", "-video_size", "320x200", "-framerate", "70086/1000", "-i", "pipe:0",
+        "-pix_fmt", "rgb24", "-video_size", picture_size, "-framerate", "70086/1000", "-i",
+        "pipe:0",
         // The sound: 16-bit stereo from fd 3.
         "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "s16le",
         "-ar", std::to_string(audio::sample_rate), "-ac", "2", "-i", "pipe:3", "-map", "0:v",
@@ -326,8 +333,9 @@ bool start_recording(const std::string& file, int scale, bool square_pixels, std
         return false;
     }
     pid_t pid;
-    bool started =
-        spawn_ffmpeg(ffmpeg_arguments(file, scale, square_pixels), video_r, audio_r, &pid, problem);
+    bool started = spawn_ffmpeg(
+        ffmpeg_arguments(file, vga::frame_width(), vga::frame_height(), scale, square_pixels),
+        video_r, audio_r, &pid, problem);
     ::close(video_r);
     ::close(audio_r);
     if (!started) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "platform/host/hosts.h"
 #include "platform/host/screenshot.h"
@@ -24,8 +25,10 @@ class Window : public machine::Sink {
 public:
     Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, const Options& o)
         : window_(window), renderer_(renderer), texture_(texture), options_(o) {
-        screen_.pixels.fill(0);
-        screen_.colours.fill(0);
+        // Black at the display's size until the first refresh.
+        screen_.width = vga::frame_width();
+        screen_.height = vga::frame_height();
+        screen_.pixels.assign(size_t(screen_.width) * size_t(screen_.height), 0);
         present();
     }
 
@@ -40,7 +43,7 @@ public:
     void refresh(int64_t, int64_t) override {
         capture_screen(next_);
         if (next_.pixels == screen_.pixels && next_.colours == screen_.colours) return;
-        screen_ = next_;
+        std::swap(screen_, next_);
         present();
     }
 
@@ -59,10 +62,11 @@ private:
     void present() {
         if (gone_ || x11_window_gone()) return;
         to_picture(screen_, picture_);
-        SDL_UpdateTexture(texture_, nullptr, picture_.data(), 3 * vga::width);
+        SDL_UpdateTexture(texture_, nullptr, picture_.data(), 3 * screen_.width);
         int w, h;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
-        ScreenRect r = screen_rect(w, h, options_.square_pixels, options_.integer_scale);
+        ScreenRect r = screen_rect(w, h, options_.square_pixels, options_.integer_scale,
+                                   screen_.width, screen_.height);
         SDL_Rect dest{r.x, r.y, r.w, r.h};
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -197,17 +201,17 @@ bool open_window(const Options& o, std::string* problem) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    int w = 320 * o.scale;
-    int h = (o.square_pixels ? 200 : 240) * o.scale;
+    const OutputSize size =
+        output_size(vga::frame_width(), vga::frame_height(), o.scale, o.square_pixels);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                    (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_Window* win =
-        SDL_CreateWindow("KELPO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    SDL_Window* win = SDL_CreateWindow("KELPO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       size.w, size.h, flags);
     SDL_Renderer* renderer = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
     if (win && !renderer) renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* texture =
         renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                     vga::width, vga::height)
+                                     vga::frame_width(), vga::frame_height())
                  : nullptr;
     if (!texture) {
         *problem = std::string("cannot open a window (") + SDL_GetError() + ")";

@@ -135,6 +135,11 @@ TEST(ScenetoolRender, ErrorsSayWhatIsWrong) {
         {{"render", "1.3ds", "--frames", "5:1", "-o", "x"}, 2, "--frames"},
         {{"play", "1.3ds", "--speed", "0", "--headless"}, 2, "--speed"},
         {{"play", "1.3ds", "--camera", "Nobody", "--headless"}, 1, "its cameras"},
+        {{"play", "1.3ds", "--size", "640", "--headless"}, 2, "--size takes WxH"},
+        {{"play", "1.3ds", "--size", "9000x480", "--headless"},
+         2,
+         "from 1 to 8192, not '9000x480'"},
+        {{"play", "1.3ds", "--headless", "--size"}, 2, "--size takes WxH"},
     };
     for (const Case& c : cases) {
         r = scenetool(c.args);
@@ -161,6 +166,51 @@ TEST(ScenetoolPlay, HeadlessWritesTheFramesOfOneLoop) {
     EXPECT_NEAR(count, 70, 3);
 }
 
+// --size draws the player's pictures at that size: the frames of one loop,
+// and a recording as large as the window at scale 1 (4:3, or the picture's own
+// shape with square pixels).
+TEST(ScenetoolPlay, PlaysAtTheSizeAsked) {
+    const fs::path dir = temp_dir() / "loop640";
+    Outcome r =
+        scenetool({"play", "1.3ds", "--headless", "--size", "640x480", "--frames", dir.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+    EXPECT_NEAR(long(files.size()), 100 / 30.0 * 70.086, 4);
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& f : {files.front(), files.back()}) {
+        const image::Rgba p = picture(f);
+        EXPECT_EQ(p.width, 640) << f;
+        EXPECT_EQ(p.height, 480) << f;
+    }
+
+    if (std::system("command -v ffprobe >/dev/null") != 0) GTEST_SKIP() << "no ffprobe";
+    struct Case {
+        std::vector<std::string> args;
+        std::string video_size;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--size", "640x480"}, "640,480"},
+             {{"--size", "640x360"}, "640,480"},  // stretched onto a 4:3 screen
+             {{"--size", "640x360", "--square-pixels"}, "640,360"},
+             {{"--size", "320x200"}, "960,720"},  // the show's size
+         }) {
+        const fs::path video = temp_dir() / "play.mp4";
+        std::vector<std::string> args = {"play", "1.3ds",    "--speed",
+                                         "8",    "--record", video.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = scenetool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const fs::path probed = temp_dir() / "probed.txt";
+        std::system(("ffprobe -v error -select_streams v -show_entries stream=width,height -of "
+                     "csv=p=0 '" +
+                     video.string() + "' > '" + probed.string() + "' 2>&1")
+                        .c_str());
+        EXPECT_EQ(read_file(probed), c.video_size + "\n") << c.args[1];
+    }
+}
+
 // In a window under a virtual X server, Escape, a window destroyed from outside
 // and a close request all end the player with status 0.
 TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
@@ -175,9 +225,16 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
     // unloaded at its end: in the sanitizer build the leak checker would blame
     // them on the player.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    for (const char* how : {"key", "close", "signal"}) {
+    struct Case {
+        const char* how;
+        const char* size;
+    };
+    for (const Case& c : {Case{"key", "320x200"}, Case{"close", "320x200"},
+                          Case{"signal", "320x200"}, Case{"key", "1280x960"}}) {
+        const std::string how = c.how;
         pid_t player = 0;
-        run({KELPO_SCENETOOL, "play", "1.3ds", "--mute", "--scale", "1"}, &player);
+        run({KELPO_SCENETOOL, "play", "1.3ds", "--mute", "--scale", "1", "--size", c.size},
+            &player);
         std::string window_id;
         for (int tries = 0; tries < 100 && window_id.empty(); ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -194,9 +251,9 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
         // Without a window manager nobody sends the close button's request;
         // a terminating signal takes the same way (a close request), and a
         // window destroyed from outside ends the player as closing it does.
-        if (std::string(how) == "key")
+        if (how == "key")
             std::system(("xdotool key --window " + window_id + " Escape >/dev/null 2>&1").c_str());
-        else if (std::string(how) == "close")
+        else if (how == "close")
             std::system(("xdotool windowclose " + window_id + " >/dev/null 2>&1").c_str());
         else
             kill(player, SIGTERM);

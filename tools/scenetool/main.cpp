@@ -79,8 +79,8 @@ constexpr Command commands[] = {
      "  -o OUT             the PNG file or folder written\n",
      nullptr, takes_strict, scenetool::run_render},
     {"play", 1, "FILE", "play a scene's animation in a window",
-     "Plays the scene's animation at 320 x 200 in a window, looping over its frames\n"
-     "at 30 frames a second. Keys: space pauses, left and right step one frame,\n"
+     "Plays the scene's animation in a window, looping over its frames at 30\n"
+     "frames a second. Keys: space pauses, left and right step one frame,\n"
      "Home restarts, c goes to the next camera, + and - change the speed, Escape\n"
      "or closing the window quits; F12 saves a screenshot, Alt+Enter toggles\n"
      "fullscreen. Without a window (--headless, --record) one loop is played.\n"
@@ -89,9 +89,17 @@ constexpr Command commands[] = {
      "                     auto for the automatic camera)\n"
      "  --speed X          the speed, a factor of the file's rate (default 1)\n"
      "  --quiet            no line of frame, camera and speed over the picture\n"
+     "  --size WxH         the picture's size in pixels, each from 1 to 8192\n"
+     "                     (default 320x200, the show's); the window, recording,\n"
+     "                     frames and screenshots have it too\n"
+     "  --square-pixels    pixels are square (default: the picture fills a 4:3\n"
+     "                     screen, as the show's 320 x 200 does)\n"
+     "  --scale N          window and recording N times the picture's width, 4:3\n"
+     "                     or in its own shape (default: the largest N, up to\n"
+     "                     16, that keeps it 960 wide at most, and at least 1:\n"
+     "                     3 at 320 wide, as the show's)\n"
      "and the display's options: --headless, --record FILE.mp4, --frames DIR,\n"
-     "--fullscreen, --scale N, --square-pixels, --integer-scale, --unpaced,\n"
-     "--keys LIST (see 'demo --help').\n",
+     "--fullscreen, --integer-scale, --unpaced, --keys LIST (see 'demo --help').\n",
      nullptr, takes_strict, scenetool::run_play},
 };
 

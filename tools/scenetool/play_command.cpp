@@ -3,7 +3,8 @@
 //
 // It runs on the same platform as the show, so the window, --headless,
 // --record and --frames behave as they do there. The picture is the display's
-// 320 x 200 in the scene's own 256-colour palette.
+// 320 x 200, or the size --size gives the display, in the scene's own
+// 256-colour palette.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -94,32 +95,39 @@ void on_key() {
 }
 
 // The line over the picture, drawn in the palette's text colour on a shadow.
+// It is sized for 320 x 200 and grows by whole steps with the picture, so that
+// it stays as readable as at 320 x 200 on a screen of the same size.
 class StatusLine {
 public:
-    void draw(std::vector<uint8_t>& frame, int32_t width, int32_t height, const std::string& text,
-              uint8_t colour, uint8_t shadow) {
+    StatusLine(int32_t width, int32_t height)
+        : width_(width),
+          scale_(std::max(1, std::min(width / 320, height / 200))),
+          line_height_(std::min(height, 12 * scale_)) {}
+
+    void draw(std::vector<uint8_t>& frame, const std::string& text, uint8_t colour,
+              uint8_t shadow) {
         if (text != text_) {
             text_ = text;
-            mask_ = art::Mask(width, line_height);
+            mask_ = art::Mask(width_, line_height_);
             art::TextStyle style;
             style.face = art::Face::mono;
-            style.size = 9;
-            art::draw_text(mask_, text, style, 3, line_height - 3);
+            style.size = float(9 * scale_);
+            art::draw_text(mask_, text, style, float(3 * scale_), float(line_height_ - 3 * scale_));
         }
-        const int32_t top = height - line_height;
-        for (int32_t y = 0; y < line_height; ++y)
-            for (int32_t x = 0; x < width; ++x) {
-                if (mask_.at(x, y) < 0.5f) continue;
-                if (x + 1 < width && y + 1 < line_height)
-                    frame[(top + y + 1) * width + x + 1] = shadow;
-            }
-        for (int32_t y = 0; y < line_height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                if (mask_.at(x, y) >= 0.5f) frame[(top + y) * width + x] = colour;
+        const size_t top = frame.size() / size_t(width_) - size_t(line_height_);
+        auto at = [&](int32_t x, int32_t y) -> uint8_t& {
+            return frame[(top + size_t(y)) * size_t(width_) + size_t(x)];
+        };
+        for (int32_t y = 0; y + scale_ < line_height_; ++y)
+            for (int32_t x = 0; x + scale_ < width_; ++x)
+                if (mask_.at(x, y) >= 0.5f) at(x + scale_, y + scale_) = shadow;
+        for (int32_t y = 0; y < line_height_; ++y)
+            for (int32_t x = 0; x < width_; ++x)
+                if (mask_.at(x, y) >= 0.5f) at(x, y) = colour;
     }
 
 private:
-    static constexpr int32_t line_height = 12;
+    int32_t width_, scale_, line_height_;
     std::string text_;
     art::Mask mask_;
 };
@@ -140,6 +148,7 @@ int run_play(int num_args, char** args) {
     std::string camera_name;
     double speed = 1;
     bool quiet = false;
+    bool scale_given = false;
     // Everything else is the display's, handed to the platform as the show's
     // command line.
     std::vector<char*> platform_args{const_cast<char*>("scenetool play")};
@@ -161,11 +170,14 @@ int run_play(int num_args, char** args) {
             quiet = true;
         } else if (std::strcmp(a, "--size") == 0) {
             const char* v = value();
-            int32_t w = 0, h = 0;
-            if (!v || !parse_size(v, &w, &h) || w != vga::width || h != vga::height)
-                return play_usage(
-                    "play draws on the 320 x 200 display: --size takes only 320x200, not",
-                    v ? v : "");
+            if (!v || !parse_size(v, &options.width, &options.height))
+                return play_usage("--size takes WxH, each from 1 to 8192, not", v ? v : "");
+        } else if (std::strcmp(a, "--scale") == 0 || std::strncmp(a, "--scale=", 8) == 0) {
+            // The platform checks the value.
+            scale_given = true;
+            platform_args.push_back(const_cast<char*>(a));
+            if (std::strcmp(a, "--scale") == 0 && i + 1 < num_args)
+                platform_args.push_back(args[++i]);
         } else if (a[0] == '-' && a[1] != '\0') {
             if (std::strcmp(a, "--square-pixels") == 0) options.square_pixels = true;
             platform_args.push_back(const_cast<char*>(a));
@@ -189,8 +201,13 @@ int run_play(int num_args, char** args) {
     size_t camera_index =
         size_t(std::find(cameras.begin(), cameras.end(), camera) - cameras.begin());
 
+    // The window and the recording are at most the show's size by default (960
+    // pixels wide): a larger picture is shown at its own size, one pixel for one.
+    std::string default_scale = "--scale=" + std::to_string(std::clamp(960 / options.width, 1, 16));
+    if (!scale_given) platform_args.push_back(default_scale.data());
     platform_args.push_back(nullptr);
-    platform::init(int(platform_args.size()) - 1, platform_args.data());
+    platform::init(int(platform_args.size()) - 1, platform_args.data(), options.width,
+                   options.height);
     vga::set_mode(0x13);
     const auto& palette = view.palette();
     for (int i = 0; i < 256; ++i)
@@ -209,8 +226,8 @@ int run_play(int num_args, char** args) {
     bool paused = false;
     uint32_t last_ms = platform::now_ms();
     const uint32_t start_ms = last_ms;
-    std::vector<uint8_t> frame(size_t(vga::width) * vga::height);
-    StatusLine status;
+    std::vector<uint8_t> frame(size_t(options.width) * size_t(options.height));
+    StatusLine status(options.width, options.height);
     int exit_status = 0;
     for (;;) {
         if (requests.quit) break;
@@ -249,8 +266,7 @@ int run_play(int num_args, char** args) {
                           int(std::floor(position + 0.5)), first + length,
                           camera_label(cameras[camera_index]).c_str(), speed_text(speed).c_str(),
                           paused ? "  paused" : "");
-            status.draw(frame, vga::width, vga::height, line, view.text_index(),
-                        view.shadow_index());
+            status.draw(frame, line, view.text_index(), view.shadow_index());
         }
         vga::show_frame(frame.data());
         if (last_picture) break;
