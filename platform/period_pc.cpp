@@ -111,7 +111,9 @@ void file_read(const char* dos_name, int64_t bytes) {
     char ms[32];
     trace_event("pc load %s ms: %s %lld bytes", ms_text(ns, ms).data(), dos_name,
                 static_cast<long long>(bytes));
-    machine::run_until(machine::now() + ns);
+    // From the show's time line, as every wait of the show: on the real clock
+    // the time spent working before it is not added to it.
+    machine::run_until(machine::timeline() + ns);
 }
 
 void spend(const FrameWork& w) {
@@ -121,7 +123,9 @@ void spend(const FrameWork& w) {
     trace_event("pc load %s ms: %lld decoded %lld pixels %lld dac", ms_text(ns, ms).data(),
                 static_cast<long long>(w.gif_bytes), static_cast<long long>(w.gif_pixels),
                 static_cast<long long>(w.dac_writes));
-    machine::run_until(machine::now() + ns);
+    // From the show's time line, as every wait of the show: on the real clock
+    // the time spent working before it is not added to it.
+    machine::run_until(machine::timeline() + ns);
 }
 
 }  // namespace platform::pc

@@ -124,9 +124,10 @@ TEST_F(WindowE2e, TheWindowsKeysStayWithItAndAClosingFromOutsideEndsTheShow) {
     EXPECT_EQ(shots, 1);  // F12's screenshot
 }
 
-// The window's show keeps the virtual clock's timeline through the logos and
-// the credit pictures, where a clock that let each of the hundreds of waits end
-// a little late fell ever further behind (by some 50 ms at 25 s): the same
+// The window's show keeps the virtual clock's timeline through the logos, the
+// credit pictures, where a clock that let each of the hundreds of waits end a
+// little late fell ever further behind (by some 50 ms at 25 s), and into the
+// first 3D pass, whose frames the period PC holds for several refreshes: the same
 // events, the later ones no later than the first. A single event may be late by
 // the show's work before it, more so on a machine shared with other tests, so
 // the drift is measured on medians and single events are only held to a bound.
@@ -135,8 +136,8 @@ TEST_F(WindowE2e, TheWindowsKeysStayWithItAndAClosingFromOutsideEndsTheShow) {
 TEST_F(WindowE2e, TheRealClockKeepsTheVirtualTimeline) {
     TempDir dir("window-timing");
     fs::path window = dir.path() / "window.txt", headless = dir.path() / "headless.txt";
-    // Escape in the middle of a 30 ms wait of the third credit picture's fade.
-    const std::string keys = "24955:esc";
+    // Escape in the first 3D pass, some 2.6 s into it.
+    const std::string keys = "34000:esc";
     DemoRun v =
         run_demo({"--headless", "--keys", keys, "--trace", headless.string()}, build_data_dir());
     DemoRun w = run_demo({"--keys", keys, "--trace", window.string()}, build_data_dir());
