@@ -1,10 +1,8 @@
 // The show in its window under a private X server: the window's own keys, a
 // window destroyed by another client, and the real clock against the virtual
 // one.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +13,7 @@
 #include <vector>
 
 #include "demo_run.h"
-
-extern char** environ;
+#include "tests/support/xvfb.h"
 
 namespace fs = std::filesystem;
 
@@ -38,34 +35,15 @@ bool have(const char* program) {
 
 class WindowE2e : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb", "-displayfd",   "3",    "-nolisten", "tcp", "-screen",
-                              "0",    "1280x1024x24", nullptr};
-        if (posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ))
-            server = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        char number[16] = {};
-        ssize_t n = read(fds[0], number, sizeof number - 1);
-        close(fds[0]);
-        if (server && n > 0) display = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
-
+    static void SetUpTestSuite() { xvfb = new VirtualDisplay("1280x1024x24"); }
     static void TearDownTestSuite() {
-        if (!server) return;
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+        delete xvfb;
+        xvfb = nullptr;
     }
 
     void SetUp() override {
-        if (display.empty()) GTEST_SKIP() << "Xvfb could not be started";
-        setenv("DISPLAY", display.c_str(), 1);
+        if (xvfb->display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+        setenv("DISPLAY", xvfb->display().c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // SDL's video loads libraries that keep what they allocated until they
         // are unloaded at its end: in the sanitizer build the leak checker would
@@ -75,11 +53,9 @@ protected:
 
     void TearDown() override { unsetenv("DISPLAY"); }
 
-    static pid_t server;
-    static std::string display;
+    static VirtualDisplay* xvfb;
 };
-pid_t WindowE2e::server = 0;
-std::string WindowE2e::display;
+VirtualDisplay* WindowE2e::xvfb = nullptr;
 
 // Alt+Enter, F11 and F12 do their thing in the window and leave no key in the
 // show, while an ordinary key still gets there; `xdotool windowclose` then ends

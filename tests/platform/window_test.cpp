@@ -1,10 +1,8 @@
 // The window back end under a virtual X server: keys as scan codes, the
 // screenshot key and the close button.
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/system.h"
 #include "platform/testing.h"
-
-extern char** environ;
+#include "tests/support/xvfb.h"
 
 // SDL's video opens D-Bus, whose library keeps what it allocated until the process
 // ends and is unloaded by SDL_Quit: in the sanitizer build the leak checker would
@@ -45,34 +42,15 @@ void record_byte() { received.push_back(keyboard::read_data_port()); }
 class Window : public ::testing::Test {
 protected:
     // A display of our own, so that the test runs the same with or without one.
-    static void SetUpTestSuite() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb",    "-displayfd", "3",           "-nolisten", "tcp",
-                              "-screen", "0",          "1024x768x24", nullptr};
-        if (posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ))
-            server = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        char number[16] = {};
-        ssize_t n = read(fds[0], number, sizeof number - 1);
-        close(fds[0]);
-        if (server && n > 0) display = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
-
+    static void SetUpTestSuite() { xvfb = new VirtualDisplay("1024x768x24"); }
     static void TearDownTestSuite() {
-        if (!server) return;
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+        delete xvfb;
+        xvfb = nullptr;
     }
 
     void SetUp() override {
-        if (display.empty()) GTEST_SKIP() << "Xvfb could not be started";
-        setenv("DISPLAY", display.c_str(), 1);
+        if (xvfb->display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+        setenv("DISPLAY", xvfb->display().c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         cwd = fs::current_path();
         dir = fs::temp_directory_path() / ("window-test-" + std::to_string(getpid()));
@@ -87,7 +65,7 @@ protected:
     }
 
     void TearDown() override {
-        if (display.empty()) return;
+        if (xvfb->display().empty()) return;
         LibraryAllocations outside_the_check;
         platform::reset();
         fs::current_path(cwd);
@@ -103,12 +81,10 @@ protected:
         SDL_PushEvent(&e);
     }
 
-    static pid_t server;
-    static std::string display;
+    static VirtualDisplay* xvfb;
     fs::path cwd, dir;
 };
-pid_t Window::server = 0;
-std::string Window::display;
+VirtualDisplay* Window::xvfb = nullptr;
 
 TEST_F(Window, KeysReachTheHandlerAsSetOneScanCodes) {
     EXPECT_FALSE(platform::virtual_clock());

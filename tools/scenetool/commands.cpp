@@ -104,6 +104,15 @@ int finish_output() {
 
 // Files of other programs are read as those programs read them, unless the
 // command line asks for the engine's own rules.
+int usage_error(const char* command, const char* what, const char* value) {
+    if (value)
+        std::fprintf(stderr, "scenetool: %s '%s'\n", what, value);
+    else
+        std::fprintf(stderr, "scenetool: %s\n", what);
+    std::fprintf(stderr, "Try 'scenetool %s --help'.\n", command);
+    return exit_usage;
+}
+
 int32_t with_compat(int32_t engine_options) {
     return options.strict ? engine_options : engine_options | opt_compat;
 }
@@ -119,12 +128,7 @@ int run_dump(char** args) {
 namespace {
 
 int convert_usage(const char* what, const char* value = nullptr) {
-    if (value)
-        std::fprintf(stderr, "scenetool: %s '%s'\n", what, value);
-    else
-        std::fprintf(stderr, "scenetool: %s\n", what);
-    std::fprintf(stderr, "Try 'scenetool convert --help'.\n");
-    return exit_usage;
+    return usage_error("convert", what, value);
 }
 
 bool ends_with_nocase(const char* text, const char* tail) {

@@ -13,6 +13,10 @@ struct Options {
 };
 extern Options options;
 
+// A usage error of `command`: says `what` (with `value` quoted after it, when
+// given) and where help is, on standard error; returns exit status 2.
+int usage_error(const char* command, const char* what, const char* value = nullptr);
+
 // The engine's options with the compatibility option unless --strict was given.
 int32_t with_compat(int32_t engine_options);
 

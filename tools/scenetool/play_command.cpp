@@ -35,12 +35,7 @@ constexpr double automatic_loop_frames = 360.0;
 constexpr uint32_t unattended_limit_ms = 10 * 60 * 1000;
 
 int play_usage(const char* what, const char* value = nullptr) {
-    if (value)
-        std::fprintf(stderr, "scenetool: %s '%s'\n", what, value);
-    else
-        std::fprintf(stderr, "scenetool: %s\n", what);
-    std::fprintf(stderr, "Try 'scenetool play --help'.\n");
-    return exit_view_usage;
+    return usage_error("play", what, value);
 }
 
 // What the keys asked for since the last picture; filled by the keyboard

@@ -18,12 +18,7 @@ namespace scenetool {
 namespace {
 
 int render_usage(const char* what, const char* value = nullptr) {
-    if (value)
-        std::fprintf(stderr, "scenetool: %s '%s'\n", what, value);
-    else
-        std::fprintf(stderr, "scenetool: %s\n", what);
-    std::fprintf(stderr, "Try 'scenetool render --help'.\n");
-    return exit_view_usage;
+    return usage_error("render", what, value);
 }
 
 // "A:B" or "A:B:STEP", whole numbers with A <= B and STEP >= 1.
