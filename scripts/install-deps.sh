@@ -21,8 +21,9 @@ RUN="ffmpeg"
 # Tests, benchmarks and fuzzing: GoogleTest and Google Benchmark, the independent
 # peers of our readers and writers (giflib, lib3ds, assimp and its test
 # models, openmpt123, sox), a virtual X server for the window's tests, clang's
-# libFuzzer for `make fuzz`.
-TEST="libgtest-dev libgmock-dev libbenchmark-dev libgif-dev lib3ds-dev
+# libFuzzer for `make fuzz`, and the certificates npm needs to fetch the glTF
+# validator over https (Debian's nodejs only recommends them).
+TEST="ca-certificates libgtest-dev libgmock-dev libbenchmark-dev libgif-dev lib3ds-dev
 libassimp-dev assimp-testmodels openmpt123 sox libsox-fmt-all xvfb xauth clang
 libclang-rt-14-dev xdotool"
 # The show in a web page (make web, make web-test): Debian's emscripten, headless
