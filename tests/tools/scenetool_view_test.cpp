@@ -19,6 +19,7 @@
 
 #include "image/image_file.h"
 #include "tests/support/files.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -216,11 +217,10 @@ TEST(ScenetoolPlay, PlaysAtTheSizeAsked) {
 TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
     if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
         GTEST_SKIP() << "no Xvfb or xdotool";
-    const std::string display = ":" + std::to_string(90 + getpid() % 500);
-    pid_t server = 0;
-    run({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, &server);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    setenv("DISPLAY", display.c_str(), 1);
+    // A display number of the server's own choosing, ready once it is known.
+    VirtualDisplay xvfb("1600x1200x24");
+    if (xvfb.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
     // SDL's video loads libraries that keep what they allocated until they are
     // unloaded at its end: in the sanitizer build the leak checker would blame
     // them on the player.
@@ -236,7 +236,8 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
         run({KELPO_SCENETOOL, "play", "1.3ds", "--mute", "--scale", "1", "--size", c.size},
             &player);
         std::string window_id;
-        for (int tries = 0; tries < 100 && window_id.empty(); ++tries) {
+        // Up to 30 s: the sanitizer build beside other tests starts slowly.
+        for (int tries = 0; tries < 300 && window_id.empty(); ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const fs::path ids = temp_dir() / "window.txt";
             std::system(("xdotool search --pid " + std::to_string(player) + " > " + ids.string() +
@@ -272,8 +273,6 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
         EXPECT_TRUE(WIFEXITED(wstatus)) << how;
         EXPECT_EQ(WEXITSTATUS(wstatus), 0) << how;
     }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
 }
 
 }  // namespace
