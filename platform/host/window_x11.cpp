@@ -43,6 +43,10 @@ void watch_x11_window(SDL_Window* window) {
     // Xlib's) is the previous one.
     previous = XSetErrorHandler(on_error);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    // A window destroyed before this watch began sent its news to nobody: ask
+    // the server whether it is still there (a BadWindow error says it is not).
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(watched_display, watched, &attributes)) gone = true;
 #endif
 }
 

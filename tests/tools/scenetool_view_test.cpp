@@ -248,7 +248,7 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
             if (window_id.find('\n') != std::string::npos) window_id.erase(window_id.find('\n'));
         }
         ASSERT_FALSE(window_id.empty()) << "no window appeared";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         // Without a window manager nobody sends the close button's request;
         // a terminating signal takes the same way (a close request), and a
         // window destroyed from outside ends the player as closing it does.
