@@ -83,6 +83,11 @@ int load_motion_from(std::FILE* stream, FormatOp load, Scene* scene) {
     return err_ok;
 }
 
+// A scene file opened for reading: only a regular file within the size limit
+// (without waiting for a FIFO's writer); null for anything else, a file that
+// cannot be opened for reading.
+std::FILE* open_scene_file(const char* name) { return fileio::fopen_regular(name); }
+
 // The load's result, with the stream closed.
 int closing(std::FILE* stream, int result) {
     std::fclose(stream);
@@ -96,9 +101,7 @@ int scene_load_world(const char* name, Scene* scene) {
     FormatOp load = choose(name, &SceneFormat::load_world);
     if (!load) return err_badformat;
     *scene = Scene{};
-    // Only a regular file within the size limit is opened (without waiting for a
-    // FIFO's writer); anything else is a file that cannot be opened for reading.
-    std::FILE* stream = fileio::fopen_regular(name);
+    std::FILE* stream = open_scene_file(name);
     if (!stream) return err_nofile;
     return closing(stream, load_world_from(stream, load, scene));
 }
@@ -107,9 +110,7 @@ int scene_load_motion(const char* name, Scene* scene) {
     if (!scene || !scene->world) return err_notloaded;
     FormatOp load = choose(name, &SceneFormat::load_motion);
     if (!load) return err_badformat;
-    // Only a regular file within the size limit is opened (without waiting for a
-    // FIFO's writer); anything else is a file that cannot be opened for reading.
-    std::FILE* stream = fileio::fopen_regular(name);
+    std::FILE* stream = open_scene_file(name);
     if (!stream) return err_nofile;
     return closing(stream, load_motion_from(stream, load, scene));
 }
@@ -121,9 +122,7 @@ int scene_load(const char* name, Scene* scene) {
     FormatOp load_world = choose(name, &SceneFormat::load_world);
     if (!load_world) return err_badformat;
     *scene = Scene{};
-    // Only a regular file within the size limit is opened (without waiting for a
-    // FIFO's writer); anything else is a file that cannot be opened for reading.
-    std::FILE* stream = fileio::fopen_regular(name);
+    std::FILE* stream = open_scene_file(name);
     if (!stream) return err_nofile;
     if (int err = load_world_from(stream, load_world, scene)) return closing(stream, err);
     if (!scene->world) return closing(stream, err_notloaded);

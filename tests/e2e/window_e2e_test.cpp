@@ -42,9 +42,7 @@ protected:
     }
 
     void SetUp() override {
-        if (xvfb->display().empty()) GTEST_SKIP() << "Xvfb could not be started";
-        setenv("DISPLAY", xvfb->display().c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!xvfb->use()) GTEST_SKIP() << "Xvfb could not be started";
         // SDL's video loads libraries that keep what they allocated until they
         // are unloaded at its end: in the sanitizer build the leak checker would
         // blame them on the show.

@@ -49,9 +49,7 @@ protected:
     }
 
     void SetUp() override {
-        if (xvfb->display().empty()) GTEST_SKIP() << "Xvfb could not be started";
-        setenv("DISPLAY", xvfb->display().c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!xvfb->use()) GTEST_SKIP() << "Xvfb could not be started";
         cwd = fs::current_path();
         dir = fs::temp_directory_path() / ("window-test-" + std::to_string(getpid()));
         fs::create_directories(dir);

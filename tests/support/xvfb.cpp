@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -35,6 +36,13 @@ VirtualDisplay::VirtualDisplay(const char* screen) {
                       number);
         display_ = name;
     }
+}
+
+bool VirtualDisplay::use() const {
+    if (display_.empty()) return false;
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return true;
 }
 
 VirtualDisplay::~VirtualDisplay() {

@@ -14,6 +14,10 @@ public:
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
     const std::string& display() const { return display_; }  // ":N"
+    // Points this process and the programs it starts at the server, with SDL's
+    // silent sound driver (window tests play no sound); false when there is no
+    // server.
+    bool use() const;
 
 private:
     pid_t server_ = 0;

@@ -219,8 +219,7 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
         GTEST_SKIP() << "no Xvfb or xdotool";
     // A display number of the server's own choosing, ready once it is known.
     VirtualDisplay xvfb("1600x1200x24");
-    if (xvfb.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
-    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    if (!xvfb.use()) GTEST_SKIP() << "Xvfb could not be started";
     // SDL's video loads libraries that keep what they allocated until they are
     // unloaded at its end: in the sanitizer build the leak checker would blame
     // them on the player.
