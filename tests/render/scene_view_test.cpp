@@ -14,6 +14,7 @@
 #include "render/render.h"
 #include "render/scene_view.h"
 #include "render/view_raster.h"
+#include "scene/io/in_directory.h"
 #include "scene/scene.h"
 
 namespace {
@@ -98,13 +99,13 @@ TEST(ViewRaster, TexturesFollowThePerspective) {
 class LoadedScene {
 public:
     explicit LoadedScene(const std::string& path) {
-        scene_init(opt_hierarchy | opt_morph | opt_transform);
+        // As scenetool reads files of other programs: with the compatibility
+        // option, from inside the file's directory.
+        scene_init(opt_hierarchy | opt_morph | opt_transform | opt_compat);
         scene_alloc(&scene_);
         const fs::path p(path);
-        const fs::path here = fs::current_path();
-        fs::current_path(p.parent_path().empty() ? "." : p.parent_path());
-        ok_ = scene_load(p.filename().c_str(), scene_) == err_ok;
-        fs::current_path(here);
+        InDirectory in(p.parent_path().empty() ? "." : p.parent_path().string());
+        ok_ = in.entered() && scene_load(p.filename().c_str(), scene_) == err_ok;
         scene_set_current(scene_);
     }
     ~LoadedScene() {
@@ -228,6 +229,30 @@ bool moves(Scene* scene) {
     return false;
 }
 
+// Whether the scene's meshes (their extent in the file, with the pivots the
+// engine applied) are at least a pixel across through `camera` in a picture
+// `width` pixels wide. A file's own camera may stand so far off that its scene
+// is a speck, and then an empty picture is the right one.
+bool seen_larger_than_a_pixel(Scene* scene, const Camera* camera, int width) {
+    Vector lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (WorldNode* n = scene->world; n; n = n->next) {
+        if (n->type != world_object) continue;
+        const Object* o = static_cast<const Object*>(n->record);
+        if (o->num_vertices == 0) continue;
+        lo = {std::min(lo.x, o->bbox_min.x), std::min(lo.y, o->bbox_min.y),
+              std::min(lo.z, o->bbox_min.z)};
+        hi = {std::max(hi.x, o->bbox_max.x), std::max(hi.y, o->bbox_max.y),
+              std::max(hi.z, o->bbox_max.z)};
+    }
+    if (lo.x > hi.x) return false;
+    const Vector centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    const float size = std::hypot(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
+    const float distance = std::hypot(camera->position.x - centre.x, camera->position.y - centre.y,
+                                      camera->position.z - centre.z);
+    const float focal = width / (2 * std::tan(camera->fov * 3.14159265f / 360));
+    return distance <= size || size / distance * focal >= 1;
+}
+
 std::vector<std::string> scene_files() {
     std::vector<std::string> files;
     for (const std::string& dir :
@@ -282,14 +307,17 @@ TEST(SceneView, EveryLoadableFileDrawsThroughEachCamera) {
             for (const auto& p : pictures)
                 any_drawn |= std::any_of(p.begin(), p.end(),
                                          [&](uint8_t c) { return c != view.background_index(); });
-            EXPECT_TRUE(any_drawn) << path << " through " << (camera ? camera->name : "auto");
+            if (!camera || seen_larger_than_a_pixel(scene.get(), camera, options.width)) {
+                EXPECT_TRUE(any_drawn) << path << " through " << (camera ? camera->name : "auto");
+            }
             changed |= pictures[0] != pictures[1] || pictures[1] != pictures[2];
         }
         if (moves(scene.get())) {
             EXPECT_TRUE(changed) << path << " is animated but never changes";
         }
     }
-    EXPECT_GT(loaded, 10);
+    // Every file at hand loads, however many there are.
+    EXPECT_EQ(loaded, static_cast<int>(files.size()));
 }
 
 }  // namespace
