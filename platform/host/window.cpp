@@ -203,7 +203,11 @@ bool open_window(const Options& o, std::string* problem) {
     }
     const OutputSize size =
         output_size(vga::frame_width(), vga::frame_height(), o.scale, o.square_pixels);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+    // Hidden until the renderer is made: an OpenGL renderer replaces a window
+    // made without OpenGL by a new one, and a window shown before that would
+    // appear, vanish and appear again under another id for the desktop and its
+    // tools.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
                    (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_Window* win = SDL_CreateWindow("KELPO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        size.w, size.h, flags);
@@ -221,6 +225,7 @@ bool open_window(const Options& o, std::string* problem) {
         return false;
     }
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    SDL_ShowWindow(win);
     watch_x11_window(win);
     window = new Window(win, renderer, texture, o);
     machine::add_sink(window);

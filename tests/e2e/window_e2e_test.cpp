@@ -64,22 +64,23 @@ TEST_F(WindowE2e, TheWindowsKeysStayWithItAndAClosingFromOutsideEndsTheShow) {
     fs::path trace = dir.path() / "trace.txt", out = dir.path() / "out.txt";
     // Keys go to the focused window through XTEST, as typed keys do. The window
     // is ready for them once the show waits in its first fade.
-    std::string script = "\"" + std::string(KELPO_DEMO_PATH) + "\" --trace '" + trace.string() +
-                         "' >'" + out.string() +
-                         "' 2>/dev/null &\n"
-                         "pid=$!\n"
-                         "w=$(timeout 20 xdotool search --sync --name '^KELPO$' | head -n 1)\n"
-                         "for i in $(seq 100); do grep -q delay '" +
-                         trace.string() +
-                         "' 2>/dev/null && break; sleep 0.05; done\n"
-                         "xdotool windowfocus --sync \"$w\"\n"
-                         "xdotool key a\n"
-                         "xdotool key alt+Return; sleep 0.2; xdotool key alt+Return\n"
-                         "xdotool key F11; sleep 0.2; xdotool key F11 F12\n"
-                         "sleep 0.3\n"
-                         "xdotool windowclose \"$w\"\n"
-                         "wait $pid\n"
-                         "echo \"status $?\"\n";
+    std::string script =
+        "\"" + std::string(KELPO_DEMO_PATH) + "\" --trace '" + trace.string() + "' >'" +
+        out.string() +
+        "' 2>/dev/null &\n"
+        "pid=$!\n"
+        "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^KELPO$' | head -n 1)\n"
+        "for i in $(seq 100); do grep -q delay '" +
+        trace.string() +
+        "' 2>/dev/null && break; sleep 0.05; done\n"
+        "xdotool windowfocus --sync \"$w\"\n"
+        "xdotool key a\n"
+        "xdotool key alt+Return; sleep 0.2; xdotool key alt+Return\n"
+        "xdotool key F11; sleep 0.2; xdotool key F11 F12\n"
+        "sleep 0.3\n"
+        "xdotool windowclose \"$w\"\n"
+        "wait $pid\n"
+        "echo \"status $?\"\n";
     DemoRun run = run_demo({"-c", script}, dir.path(), -1, "/bin/sh");
     EXPECT_EQ(run.out, "status 0\n") << run.err;
     EXPECT_TRUE(ends_with(read_file(out), "\n" + farewell)) << read_file(out);

@@ -234,20 +234,20 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
         pid_t player = 0;
         run({KELPO_SCENETOOL, "play", "1.3ds", "--mute", "--scale", "1", "--size", c.size},
             &player);
-        std::string window_id;
-        // Up to 30 s: the sanitizer build beside other tests starts slowly.
-        for (int tries = 0; tries < 300 && window_id.empty(); ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const fs::path ids = temp_dir() / "window.txt";
-            std::system(("xdotool search --pid " + std::to_string(player) + " > " + ids.string() +
-                         " 2>/dev/null")
-                            .c_str());
-            window_id = read_file(ids);
-            while (!window_id.empty() && window_id.back() == '\n') window_id.pop_back();
-            if (window_id.find('\n') != std::string::npos) window_id.erase(window_id.find('\n'));
+        // The player's window once it is shown (a window is shown only once
+        // the player can take its keys); up to 60 s, for the sanitizer build
+        // beside other tests.
+        const fs::path ids = temp_dir() / "window.txt";
+        std::system(("timeout 60 xdotool search --sync --onlyvisible --pid " +
+                     std::to_string(player) + " > " + ids.string() + " 2>/dev/null")
+                        .c_str());
+        std::string window_id = read_file(ids);
+        if (window_id.find('\n') != std::string::npos) window_id.erase(window_id.find('\n'));
+        if (window_id.empty()) {
+            kill(player, SIGKILL);
+            waitpid(player, nullptr, 0);
+            FAIL() << how << ": no window appeared";
         }
-        ASSERT_FALSE(window_id.empty()) << "no window appeared";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         // Without a window manager nobody sends the close button's request;
         // a terminating signal takes the same way (a close request), and a
         // window destroyed from outside ends the player as closing it does.
@@ -257,8 +257,9 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
             std::system(("xdotool windowclose " + window_id + " >/dev/null 2>&1").c_str());
         else
             kill(player, SIGTERM);
+        // Up to 30 s for the player to end.
         int wstatus = -1;
-        for (int tries = 0; tries < 100; ++tries) {
+        for (int tries = 0; tries < 300; ++tries) {
             if (waitpid(player, &wstatus, WNOHANG) == player) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             wstatus = -1;

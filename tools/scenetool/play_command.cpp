@@ -203,12 +203,14 @@ int run_play(int num_args, char** args) {
     platform_args.push_back(nullptr);
     platform::init(int(platform_args.size()) - 1, platform_args.data(), options.width,
                    options.height);
+    // Before anything lets the window's events in: a key pressed as the window
+    // appears would otherwise go to nobody.
+    keyboard::set_handler(on_key);
     vga::set_mode(0x13);
     const auto& palette = view.palette();
     for (int i = 0; i < 256; ++i)
         vga::dac_write(uint8_t(i), palette[i * 3] >> 2, palette[i * 3 + 1] >> 2,
                        palette[i * 3 + 2] >> 2);
-    keyboard::set_handler(on_key);
 
     const double first = view.first_frame();
     auto loop_frames = [&]() {
