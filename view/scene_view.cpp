@@ -1,6 +1,6 @@
 // Setting up a scene's view (cameras, textures, palette) and drawing its frames
 // with the depth-tested fillers.
-#include "render/scene_view.h"
+#include "view/scene_view.h"
 
 #include <libimagequant.h>
 #include <strings.h>

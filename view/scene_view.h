@@ -1,9 +1,9 @@
-// render/scene_view.h: any scene of the engine drawn as a viewer draws it.
+// view/scene_view.h: any scene of the engine drawn as a viewer draws it.
 //
 // The show draws its one scene its own way (render/draw_list.h). A SceneView
 // draws whatever scene is loaded: through one of the scene's cameras or an
 // automatic one, at any frame size, with a depth test per pixel
-// (render/view_raster.h), the materials' texture maps where their files can be
+// (view/view_raster.h), the materials' texture maps where their files can be
 // read and every other material shaded by the scene's lights (or a head light).
 // Textures and shading ramps share one 256-colour palette per scene, made by a
 // colour quantiser when the view is set up.
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "render/view_raster.h"
+#include "view/view_raster.h"
 #include "scene/records.h"
 
 struct SceneViewOptions {

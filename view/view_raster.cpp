@@ -1,6 +1,6 @@
 // The depth-tested fillers: one scanline walker, with the attributes of a pixel
 // taken from the triangle's plane equations.
-#include "render/view_raster.h"
+#include "view/view_raster.h"
 
 #include <algorithm>
 #include <cmath>

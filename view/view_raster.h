@@ -1,4 +1,4 @@
-// render/view_raster.h: the depth-tested triangle fillers of the scene viewer.
+// view/view_raster.h: the depth-tested triangle fillers of the scene viewer.
 //
 // Unlike the show's fillers (render/raster.h), which draw whatever comes last over
 // what is there, these keep a depth per pixel so that faces that cross or pierce

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "render/render.h"
-#include "render/scene_view.h"
-#include "render/view_raster.h"
+#include "view/scene_view.h"
+#include "view/view_raster.h"
 #include "scene/io/in_directory.h"
 #include "scene/scene.h"
 

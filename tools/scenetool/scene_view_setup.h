@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "render/scene_view.h"
+#include "view/scene_view.h"
 #include "scene/scene.h"
 
 namespace scenetool {
