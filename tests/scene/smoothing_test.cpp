@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 #include "scene/scene.h"
 #include "tests/scene/scene_builders.h"
@@ -12,6 +13,18 @@
 namespace {
 
 using namespace scene_test;
+
+// A test's mesh, freed with everything it holds when the test ends.
+struct ObjectFree {
+    void operator()(Object* o) const {
+        std::free(o->name);
+        std::free(o->vertices);
+        std::free(o->faces);
+        std::free(o->smoothing);
+        std::free(o);
+    }
+};
+using HeldObject = std::unique_ptr<Object, ObjectFree>;
 
 // The split mesh of an object, freed with the test.
 struct Smooth {
@@ -71,6 +84,7 @@ Object* cube() {
 
 TEST(Smoothing, CubeWithAGroupPerSideIsFlat) {
     Object* o = cube();
+    HeldObject held_o(o);
     set_masks(o, {1, 1, 2, 2, 4, 4, 8, 8, 16, 16, 32, 32});
     Smooth s(o);
     ASSERT_EQ(s.err, err_ok);
@@ -116,6 +130,7 @@ Object* sphere(int rings, int segments) {
 
 TEST(Smoothing, SphereInOneGroupIsSmoothAndKeepsTheAveragedNormals) {
     Object* o = sphere(24, 32);
+    HeldObject held_o(o);
     set_masks(o, std::vector<uint32_t>(o->num_faces, 0x10));
     Smooth s(o);
     ASSERT_EQ(s.err, err_ok);
@@ -164,6 +179,7 @@ TEST(Smoothing, FacesOfDifferentGroupsAtASharedVertex) {
             "Fan", 0,
             {{0, 0, 0}, {1, 0, 0.3f}, {0.5f, 1, 0}, {-0.7f, 0.6f, 0.5f}, {-0.2f, -1, 0.1f}},
             {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}});
+        HeldObject held_o(o);
         set_masks(o, c.masks);
         Smooth s(o);
         ASSERT_EQ(s.err, err_ok);
@@ -194,6 +210,7 @@ TEST(Smoothing, WithoutMasksTheNormalsAreTodaysOnTheVerticesUnsplit) {
     // Shared, unused and repeated corners (a degenerate face).
     Object* o = new_object("Mesh", 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {5, 5, 5}},
                            {{0, 1, 2}, {0, 2, 3}, {1, 1, 3}, {2, 1, 3}});
+    HeldObject held_o(o);
     Smooth s(o);
     ASSERT_EQ(s.err, err_ok);
     ASSERT_EQ(s.mesh.num_vertices, 5);
@@ -212,6 +229,7 @@ TEST(Smoothing, RefusesWhatItCannotUse) {
     SmoothMesh m{};
     EXPECT_EQ(scene_smooth_normals(nullptr, &m), err_nullptr);
     Object* o = cube();
+    HeldObject held_o(o);
     EXPECT_EQ(scene_smooth_normals(o, nullptr), err_nullptr);
     o->faces[5].b = 8;
     EXPECT_EQ(scene_smooth_normals(o, &m), err_badparam);
@@ -219,6 +237,7 @@ TEST(Smoothing, RefusesWhatItCannotUse) {
     EXPECT_EQ(m.num_vertices, 0);
     // A mesh without faces keeps its vertices, with no normals.
     Object* bare = new_object("Bare", 0, {{1, 2, 3}});
+    HeldObject held_bare(bare);
     Smooth s(bare);
     ASSERT_EQ(s.err, err_ok);
     EXPECT_EQ(s.mesh.num_vertices, 1);
