@@ -91,7 +91,7 @@ TEST(ScenetoolRender, WritesOnePictureOrAFolderOfThem) {
 
     const fs::path dir = temp_dir() / "frames";
     r = scenetool({"render", "1.3ds", "--frames", "10:30:10", "--size", "96x72", "--camera", "auto",
-                   "-o", dir.string()});
+                   "-o", dir.string() + "/"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -130,7 +130,9 @@ TEST(ScenetoolRender, ErrorsSayWhatIsWrong) {
         {{"render", "1.3ds", "--camera", "Nobody", "-o", "x.png"},
          1,
          "its cameras: Camera01, Camera02, Camera03, Camera04"},
-        {{"render", "1.3ds", "--frame", "500", "-o", "x.png"}, 1, "outside"},
+        {{"render", "1.3ds", "--frame", "500", "-o", "x.png"},
+         1,
+         "has no frame 500: its frames are 0 to 100"},
         {{"render", "1.3ds", "--size", "0x10", "-o", "x.png"}, 2, "--size"},
         {{"render", "1.3ds"}, 2, "-o OUT"},
         {{"render", "1.3ds", "--frames", "5:1", "-o", "x"}, 2, "--frames"},
@@ -139,8 +141,8 @@ TEST(ScenetoolRender, ErrorsSayWhatIsWrong) {
         {{"play", "1.3ds", "--size", "640", "--headless"}, 2, "--size takes WxH"},
         {{"play", "1.3ds", "--size", "9000x480", "--headless"},
          2,
-         "from 1 to 8192, not '9000x480'"},
-        {{"play", "1.3ds", "--headless", "--size"}, 2, "--size takes WxH"},
+         "each side from 1 to 8192 and 268435456 pixels at most, not '9000x480'"},
+        {{"play", "1.3ds", "--headless", "--size"}, 2, "--size needs WxH"},
     };
     for (const Case& c : cases) {
         r = scenetool(c.args);
