@@ -222,16 +222,20 @@ Object* copy_mesh(const Object* mesh, const char* name, int32_t id) {
     size_t face_bytes = size_t(mesh->num_faces) * sizeof(Face);
     Vertex* vertices = vertex_bytes ? static_cast<Vertex*>(std::malloc(vertex_bytes)) : nullptr;
     Face* faces = face_bytes ? static_cast<Face*>(std::malloc(face_bytes)) : nullptr;
+    size_t mask_bytes = mesh->smoothing ? size_t(mesh->num_faces) * sizeof(uint32_t) : 0;
+    auto* masks = mask_bytes ? static_cast<uint32_t*>(std::malloc(mask_bytes)) : nullptr;
     if (!copy || !own_name || (vertex_bytes && !vertices) || (face_bytes && !faces) ||
-        scene_add_world(world_object, copy) != err_ok) {
+        (mask_bytes && !masks) || scene_add_world(world_object, copy) != err_ok) {
         std::free(copy);
         std::free(own_name);
         std::free(vertices);
         std::free(faces);
+        std::free(masks);
         return nullptr;
     }
     if (vertices) std::memcpy(vertices, mesh->vertices, vertex_bytes);
     if (faces) std::memcpy(faces, mesh->faces, face_bytes);
+    if (masks) std::memcpy(masks, mesh->smoothing, mask_bytes);
     for (int i = 0; i < mesh->num_faces; ++i) {
         Face& f = faces[i];
         f.pa = vertices + f.a;
@@ -246,6 +250,7 @@ Object* copy_mesh(const Object* mesh, const char* name, int32_t id) {
     copy->num_faces = mesh->num_faces;
     copy->vertices = vertices;
     copy->faces = faces;
+    copy->smoothing = masks;
     copy->bbox_min = mesh->bbox_min;
     copy->bbox_max = mesh->bbox_max;
     return copy;

@@ -108,6 +108,23 @@ int face_list(Walk& w) {
     return err_ok;
 }
 
+// One mask per face. The chunk was once passed over wherever it stood, so one
+// outside a mesh or one that does not cover every face is passed over still,
+// rather than refusing a file that loaded before; a second list replaces the
+// first.
+int smoothing(Walk& w) {
+    Object* object = current<Object>(w, world_object);
+    const size_t n = object ? static_cast<size_t>(object->num_faces) : 0;
+    if (n == 0 || w.left() < n * 4) return err_ok;
+    auto* masks = static_cast<uint32_t*>(std::malloc(n * sizeof(uint32_t)));
+    if (!masks) return err_nomem;
+    for (size_t i = 0; i < n; ++i) masks[i] = w.u32_at(w.pos + i * 4);
+    w.pos += n * 4;
+    std::free(object->smoothing);
+    object->smoothing = masks;
+    return err_ok;
+}
+
 void assign_material(Object* object, Material* material, const Walk& w, size_t at, int n) {
     for (int i = 0; i < n; ++i, at += 2) {
         Face& face = object->faces[w.u16_at(at)];
@@ -405,7 +422,6 @@ constexpr ChunkEntry world_table[] = {
     {chunk3ds::reflection_map, true, nullptr},
     // Passed over.
     {chunk3ds::point_flags, false, nullptr},
-    {chunk3ds::smoothing, false, nullptr},
     {chunk3ds::mesh_color, false, nullptr},
     {chunk3ds::mesh_texture_info, false, nullptr},
     {chunk3ds::viewport_layout, false, nullptr},
@@ -415,6 +431,7 @@ constexpr ChunkEntry world_table[] = {
     {chunk3ds::vertex_list, false, vertex_list},
     {chunk3ds::face_list, true, face_list},
     {chunk3ds::face_material, false, face_material},
+    {chunk3ds::smoothing, false, smoothing},
     {chunk3ds::mapping, false, mapping},
     {chunk3ds::mesh_matrix, false, mesh_matrix},
     {chunk3ds::light, true, light},

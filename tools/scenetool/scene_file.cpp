@@ -113,6 +113,7 @@ std::string save_scene(const std::string& path, Scene* scene) {
     fileio::ReplaceOptions options;
     options.remove_stale = true;
     options.temp_extension = ext;
+    options.by_name = true;  // the engine writes by name, also into a stream
     fileio::AtomicFile out;
     std::string why;
     if (!out.open(path, options, &why)) return why;
