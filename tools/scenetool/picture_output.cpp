@@ -4,6 +4,7 @@
 
 #include <stb_image_write.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -94,6 +95,14 @@ bool PictureOutput::parse(const std::string& text, std::string* why) {
         i = j;
     }
     if (number_seen) after_ = plain;
+    // A device, FIFO or socket (/dev/stdout, a pipe to another program) takes
+    // one PNG whatever its name.
+    struct stat target;
+    if (!number_seen && stat(text.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
+        !S_ISDIR(target.st_mode)) {
+        format_ = PictureFormat::png;
+        return true;
+    }
     if (!format_of(plain, &format_)) {
         *why = "-o takes NAME.png, NAME.jpg, DIR/ or a name with %d ending in .png or .jpg, not";
         return false;
@@ -125,7 +134,7 @@ bool write_picture(const image::Rgba& picture, PictureFormat format, const std::
     // Pictures of a long run need not survive a crash of the system one by one.
     fileio::ReplaceOptions options;
     options.durable = false;
-    return fileio::replace_file(path, bytes.data(), bytes.size(), options, why);
+    return fileio::write_file_atomically(path, bytes, why, options);
 }
 
 }  // namespace scenetool

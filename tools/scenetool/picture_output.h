@@ -3,9 +3,10 @@
 //
 // NAME.png or NAME.jpg (.jpeg; any case) is one picture; DIR/ is a folder of
 // NNNNNN.png; a name with one %d (with a width and a 0 flag if wanted:
-// frames/%04d.png) is a numbered set in the format of its extension. Nothing
-// else is taken: a name without a picture's extension would give a file that no
-// viewer knows.
+// frames/%04d.png) is a numbered set in the format of its extension; a device,
+// FIFO or socket (/dev/stdout) takes one PNG streamed into it. Nothing else is
+// taken: a name without a picture's extension would give a file that no viewer
+// knows.
 #pragma once
 #include <cstdint>
 #include <string>
