@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -499,3 +500,61 @@ TEST_F(ScenetoolTest, OutputFailuresSayTheSystemsReason) {
 }
 
 }  // namespace
+
+// ---- batch convert ----------------------------------------------------------
+
+// 60 files on 8 threads, 3 of them bad: the 57 are written, each as a convert
+// of its own writes it; the 3 are named with their reasons; exit 1; nothing
+// else is left in the folder. Real-world files where they are at hand, the
+// rest our writer's.
+TEST_F(ScenetoolTest, BatchConvertsManyFilesOnThreads) {
+    std::vector<std::string> inputs;
+    std::set<std::string> stems;  // the two folders share some files
+    for (const char* dir : {KELPO_CORPUS "/3ds", "/usr/share/assimp/models/3DS"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec)) {
+            const std::string ext = e.path().extension().string();
+            if (inputs.size() < 57 && (ext == ".3ds" || ext == ".3DS") &&
+                stems.insert(e.path().stem().string()).second &&
+                scenetool({"info", e.path().string()}).status == 0)
+                inputs.push_back(e.path().string());
+        }
+    }
+    const std::vector<uint8_t> bytes = writer3ds::write_file(scene_io_test::feature_scene());
+    for (int i = 0; inputs.size() < 57; ++i)
+        inputs.push_back(write_temp("ours" + std::to_string(i) + ".3ds", bytes));
+    const std::vector<std::string> bad = {write_temp("cut.3ds", {0x4D, 0x4D, 0x10, 0, 0, 0}),
+                                          (dir_ / "missing.3ds").string(),
+                                          write_temp("garbage.vrn", {1, 2, 3, 4})};
+    std::vector<std::string> args{"convert", "-o", (dir_ / "out").string(), "--jobs", "8"};
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        args.push_back(inputs[i]);
+        if (i % 19 == 0) args.push_back(bad[i / 19]);
+    }
+    Outcome r = scenetool(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("scenetool: 57 of 60 files converted, 3 failed:\n"), std::string::npos)
+        << r.err;
+    for (const std::string& b : bad)
+        EXPECT_NE(r.err.find("  cannot load " + b + ": "), std::string::npos) << b << r.err;
+    EXPECT_EQ(files_in(dir_ / "out").size(), 57u);
+    for (size_t i : {size_t(0), inputs.size() / 2, inputs.size() - 1}) {
+        const fs::path one = dir_ / "one.glb";
+        ASSERT_EQ(scenetool({"convert", inputs[i], one.string()}).status, 0);
+        const fs::path batch =
+            dir_ / "out" / fs::path(inputs[i]).filename().replace_extension(".glb");
+        EXPECT_EQ(read_file(batch), read_file(one)) << inputs[i];
+    }
+}
+
+// Two inputs of one name would overwrite each other's output: refused before
+// any is written.
+TEST_F(ScenetoolTest, BatchRefusesTwoInputsOfOneName) {
+    fs::create_directories(dir_ / "other");
+    fs::copy_file(scene_3ds_, dir_ / "other" / "scene.3ds");
+    Outcome r = scenetool({"convert", scene_3ds_, (dir_ / "other" / "scene.3ds").string(), "-o",
+                           (dir_ / "out").string(), "--to", "vrn"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("would both be written to"), std::string::npos) << r.err;
+    EXPECT_TRUE(files_in(dir_ / "out").empty());
+}

@@ -103,6 +103,43 @@ TEST(ScenetoolRender, WritesOnePictureOrAFolderOfThem) {
     EXPECT_NE(a.pixels, b.pixels);
 }
 
+// The frames info prints, 0 to 100 for the show's scene, are those every
+// command takes, fractions too; one past either end is refused with the range.
+TEST(ScenetoolFrames, EveryCommandTakesTheFramesInfoPrints) {
+    const fs::path info_out = temp_dir() / "info.txt";
+    ASSERT_EQ(
+        std::system((std::string(KELPO_SCENETOOL) + " info 1.3ds > " + info_out.string()).c_str()),
+        0);
+    ASSERT_NE(read_file(info_out).find("  frames:           0 to 100\n"), std::string::npos);
+    const std::string png = (temp_dir() / "frame.png").string();
+    const std::string glb = (temp_dir() / "frames.glb").string();
+    auto command = [&](const std::string& which, const std::string& frame) {
+        if (which == "render")
+            return std::vector<std::string>{"render", "1.3ds", "-f", frame, "-o", png};
+        if (which == "convert")
+            return std::vector<std::string>{"convert", "1.3ds", glb, "--frames",
+                                            frame + ":" + frame};
+        if (which == "play")
+            return std::vector<std::string>{"play", "1.3ds",   "--headless", "--speed",
+                                            "64",   "--frame", frame};
+        return std::vector<std::string>{which, "1.3ds", "--frame", frame};
+    };
+    for (const char* which : {"dump", "info", "render", "convert", "play"}) {
+        for (const char* frame : {"0", "100", "50.5"}) {
+            Outcome r = scenetool(command(which, frame));
+            EXPECT_EQ(r.status, 0) << which << " " << frame << ": " << r.err;
+        }
+        for (const char* frame : {"-1", "101", "100.001"}) {
+            Outcome r = scenetool(command(which, frame));
+            EXPECT_EQ(r.status, 1) << which << " " << frame;
+            EXPECT_NE(
+                r.err.find(std::string("has no frame ") + frame + ": its frames are 0 to 100"),
+                std::string::npos)
+                << which << " " << r.err;
+        }
+    }
+}
+
 TEST(ScenetoolRender, ErrorsSayWhatIsWrong) {
     // A scene whose maps are not beside it: each is named once, the picture is
     // still written.
