@@ -10,6 +10,7 @@
 #include <numbers>
 #include <set>
 
+#include "image/dac.h"
 #include "image/image_file.h"
 #include "image/map_file.h"
 #include "scene/scene.h"
@@ -301,8 +302,9 @@ uint8_t SceneView::nearest(float r, float g, float b) {
     const int32_t qr = to_byte(r) >> 2, qg = to_byte(g) >> 2, qb = to_byte(b) >> 2;
     const size_t key = (size_t(qr) << 12) | (size_t(qg) << 6) | size_t(qb);
     if (nearest_cache_[key] >= 0) return uint8_t(nearest_cache_[key]);
-    const int32_t cr = (qr << 2) | (qr >> 4), cg = (qg << 2) | (qg >> 4),
-                  cb = (qb << 2) | (qb >> 4);
+    // The cache's 6-bit cell at its 8-bit centre, as the DAC would show it.
+    const int32_t cr = image::dac_widen(uint8_t(qr)), cg = image::dac_widen(uint8_t(qg)),
+                  cb = image::dac_widen(uint8_t(qb));
     int32_t best = 0;
     int64_t best_distance = INT64_MAX;
     for (int32_t i = 0; i < 256; ++i) {
