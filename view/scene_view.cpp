@@ -14,6 +14,7 @@
 #include "image/image_file.h"
 #include "image/map_file.h"
 #include "scene/scene.h"
+#include "scene/vec3.h"
 
 namespace {
 
@@ -45,21 +46,11 @@ constexpr float auto_elevation = 0.42f;  // radians
 constexpr float auto_turn_frames = 360.0f;
 constexpr float auto_start_angle = 0.5f;  // radians, from the front (-y)
 
-Vector sub(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector cross(const Vector& a, const Vector& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector normalised(const Vector& v) {
-    const float len = std::sqrt(dot(v, v));
-    if (!(len > 0.0f) || !std::isfinite(len)) return {0, 0, 0};
-    return {v.x / len, v.y / len, v.z / len};
-}
-Vector transformed(const Matrix& m, const Vector& p) {
-    return {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3],
-            m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],
-            m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]};
-}
+using vec3::cross;
+using vec3::dot;
+using vec3::sub;
+using vec3::transformed;
+using vec3::unit;  // a zero or unmeasurable vector gives the zero vector
 
 int32_t power_of_two_at_least(int32_t n) {
     int32_t p = 1;
@@ -387,8 +378,8 @@ void SceneView::place_automatic_camera(float frame) {
     const Vector eye{box_centre_.x + across, box_centre_.y + above, box_centre_.z + along};
     auto_camera_.position = eye;
     auto_camera_.target = box_centre_;
-    const Vector forward = normalised(sub(box_centre_, eye));
-    const Vector right = normalised(cross(Vector{0, 1, 0}, forward));
+    const Vector forward = unit(sub(box_centre_, eye));
+    const Vector right = unit(cross(Vector{0, 1, 0}, forward));
     const Vector up = cross(forward, right);
     const Vector* rows[3] = {&right, &up, &forward};
     for (int r = 0; r < 3; ++r) {
@@ -447,7 +438,7 @@ void SceneView::draw_object(const Object& object, const Camera& camera) {
             sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
         }
     }
-    for (Vector& n : vertex_normals_) n = normalised(n);
+    for (Vector& n : vertex_normals_) n = unit(n);
 
     // The lights in the camera's space, with their strength (the brightest of
     // their components).
@@ -466,10 +457,10 @@ void SceneView::draw_object(const Object& object, const Camera& camera) {
     auto shade = [&](const Vector& p, const Vector& n) {
         float s = ambient;
         if (lights_.empty()) {
-            s += head_light * std::max(0.0f, -dot(n, normalised(p)));
+            s += head_light * std::max(0.0f, -dot(n, unit(p)));
         } else {
             for (const Lamp& lamp : lamps)
-                s += lamp.strength * std::max(0.0f, dot(n, normalised(sub(lamp.p, p))));
+                s += lamp.strength * std::max(0.0f, dot(n, unit(sub(lamp.p, p))));
         }
         return std::min(s, 1.0f);
     };
@@ -486,8 +477,7 @@ void SceneView::draw_object(const Object& object, const Camera& camera) {
         const Vertex* v[3] = {f.pa, f.pb, f.pc};
         const int32_t index[3] = {f.a, f.b, f.c};
         if (v[0]->tpos.z < near_ && v[1]->tpos.z < near_ && v[2]->tpos.z < near_) continue;
-        Vector face_normal =
-            normalised(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
+        Vector face_normal = unit(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
         // Both sides of a face are lit: the side the camera sees takes the light.
         const float side = dot(face_normal, v[0]->tpos) > 0.0f ? -1.0f : 1.0f;
         face_normal = {face_normal.x * side, face_normal.y * side, face_normal.z * side};
