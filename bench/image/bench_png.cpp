@@ -48,10 +48,7 @@ Drawn* drawn(int which) {
     if (!engine) scene_init(opt_hierarchy | opt_morph | opt_transform);
     engine = true;
     scene_alloc(&d.scene);
-    const fs::path here = fs::current_path();
-    fs::current_path(path.parent_path());
-    const int loaded = scene_load(path.filename().c_str(), d.scene);
-    fs::current_path(here);
+    const int loaded = scene_load(path.c_str(), d.scene);
     if (loaded != err_ok) return nullptr;
     scene_set_current(d.scene);
     SceneViewOptions options;
