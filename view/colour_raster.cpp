@@ -75,7 +75,7 @@ void fill_colour_face(const ColourTarget& target, const ColourFace& face) {
         float values[3][attributes];
         for (int k = 0; k < 3; ++k) {
             const ShadedVertex& s = *corners[k];
-            const float in[attributes] = {s.u, s.v, s.r, s.g, s.b, s.sr, s.sg, s.sb};
+            const float in[attributes] = {s.u, s.v, s.a[0], s.a[1], s.a[2], s.a[3], s.a[4], s.a[5]};
             for (int i = 0; i < attributes; ++i) values[k][i] = in[i] * s.inv_z;
         }
         for (int i = 0; i < attributes; ++i)
@@ -122,7 +122,20 @@ void fill_colour_face(const ColourTarget& target, const ColourFace& face) {
         for (int32_t x = x0; x < x1; ++x) {
             if (z > depth[x] && z > 0.0f) {
                 const float rz = 1.0f / z;
-                float r = s[2] * rz, g = s[3] * rz, bl = s[4] * rz;
+                float r, g, bl, hr, hg, hb;
+                if (face.per_pixel) {
+                    const Vector p{s[2] * rz, s[3] * rz, s[4] * rz};
+                    Vector n{s[5] * rz, s[6] * rz, s[7] * rz};
+                    const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+                    if (len > 0) n = {n.x / len, n.y / len, n.z / len};
+                    Color lit, highlight;
+                    light_point(*face.lights, face.surface, p, n, &lit, &highlight);
+                    r = lit.r, g = lit.g, bl = lit.b;
+                    hr = highlight.r, hg = highlight.g, hb = highlight.b;
+                } else {
+                    r = s[2] * rz, g = s[3] * rz, bl = s[4] * rz;
+                    hr = s[5] * rz, hg = s[6] * rz, hb = s[7] * rz;
+                }
                 float alpha = opacity;
                 if (texture) {
                     float texel[4];
@@ -136,9 +149,9 @@ void fill_colour_face(const ColourTarget& target, const ColourFace& face) {
                     g *= 255.0f;
                     bl *= 255.0f;
                 }
-                r += s[5] * rz * 255.0f;
-                g += s[6] * rz * 255.0f;
-                bl += s[7] * rz * 255.0f;
+                r += hr * 255.0f;
+                g += hg * 255.0f;
+                bl += hb * 255.0f;
                 const uint32_t old = pixel[x];
                 const float or_ = float(old & 0xFF), og = float(old >> 8 & 0xFF),
                             ob = float(old >> 16 & 0xFF);

@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "view/view_lighting.h"
+
 // Pixels as 0xAABBGGRR (bytes R, G, B, A in memory on a little-endian machine)
 // and depths (1 / z, 0 infinitely far), `width` x `height` row-major; drawing
 // stays in the tile [x0, x1) x [y0, y1).
@@ -20,13 +22,15 @@ struct ColourTarget {
     int32_t x0, y0, x1, y1;
 };
 
-// One corner on the screen, lit.
+// One corner on the screen.
 struct ShadedVertex {
-    float x, y;        // pixels, y growing downwards
-    float inv_z;       // 1 / camera-space depth, above 0
-    float u, v;        // texture coordinates after the map's transform (1 = one repeat)
-    float r, g, b;     // what multiplies the texel (or white): base colour times light
-    float sr, sg, sb;  // what is added after: the specular highlight
+    float x, y;   // pixels, y growing downwards
+    float inv_z;  // 1 / camera-space depth, above 0
+    float u, v;   // texture coordinates after the map's transform (1 = one repeat)
+    // Lit per vertex: what multiplies the texel (or white), base colour times
+    // light, then the highlight added after it (r, g, b, sr, sg, sb). Lit per
+    // pixel: the camera-space position and normal (x, y, z, nx, ny, nz).
+    float a[6];
 };
 
 // RGBA texels of any size, row 0 at v = 0.
@@ -48,6 +52,10 @@ struct ColourFace {
     const ColourTexture* texture;  // null: untextured
     float opacity;                 // 0 to 1, for the blended kinds
     ColourBlend blend;
+    // Lit at every pixel from the interpolated position and normal.
+    bool per_pixel;
+    SurfaceLook surface;       // per_pixel only
+    const ViewLights* lights;  // per_pixel only
 };
 
 // The texel colour at (u, v), filtered bilinearly, as four 0-255 floats.

@@ -599,7 +599,6 @@ void SceneView::draw_object(const Object& object, const Camera& camera) {
 
 namespace {
 
-Vector add(const Vector& a, const Vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector scaled(const Vector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 Vector rotated(const Matrix& m, const Vector& p) {
     return {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z,
@@ -637,20 +636,15 @@ Matrix product(const Matrix& a, const Matrix& b) {
 struct LitCorner {
     Vector p;
     float u, v;
-    float r, g, b, sr, sg, sb;
+    float a[6];  // as ShadedVertex::a
 };
 
 LitCorner mix(const LitCorner& a, const LitCorner& b, float t) {
     auto m = [t](float x, float y) { return x + (y - x) * t; };
-    return {{m(a.p.x, b.p.x), m(a.p.y, b.p.y), m(a.p.z, b.p.z)},
-            m(a.u, b.u),
-            m(a.v, b.v),
-            m(a.r, b.r),
-            m(a.g, b.g),
-            m(a.b, b.b),
-            m(a.sr, b.sr),
-            m(a.sg, b.sg),
-            m(a.sb, b.sb)};
+    LitCorner out{
+        {m(a.p.x, b.p.x), m(a.p.y, b.p.y), m(a.p.z, b.p.z)}, m(a.u, b.u), m(a.v, b.v), {}};
+    for (int k = 0; k < 6; ++k) out.a[k] = m(a.a[k], b.a[k]);
+    return out;
 }
 
 // Keeps the part of the polygon where `inside` (linear in the position) is at
@@ -707,7 +701,7 @@ void SceneView::place_lamps(const Camera& camera) {
     for (const Light* light : lights_) {
         if (light->flags & light_off) continue;
         const float multiplier = (light->flags & light_multiplied) ? light->multiplier : 1.0f;
-        Lamp lamp;
+        ViewLamp lamp;
         lamp.position = transformed(camera.matrix, light->position);
         lamp.colour = {light->color.r * multiplier, light->color.g * multiplier,
                        light->color.b * multiplier};
@@ -723,8 +717,14 @@ void SceneView::place_lamps(const Camera& camera) {
         }
         lamps_.push_back(lamp);
     }
-    lit_ambient_ = {std::max(ambient_.r, ambient_floor), std::max(ambient_.g, ambient_floor),
-                    std::max(ambient_.b, ambient_floor)};
+    lights_frame_.lamps = lamps_.data();
+    lights_frame_.count = int32_t(lamps_.size());
+    // The head light only for a scene without lights: one whose lights are all
+    // switched off is dark, as it would render.
+    lights_frame_.head_light = lights_.empty();
+    lights_frame_.ambient = {std::max(ambient_.r, ambient_floor),
+                             std::max(ambient_.g, ambient_floor),
+                             std::max(ambient_.b, ambient_floor)};
 }
 
 void SceneView::draw_true_colour(const Camera& camera) {
@@ -773,8 +773,7 @@ void SceneView::draw_true_colour(const Camera& camera) {
 void SceneView::shade_run(FaceRun& run, const Camera& camera) {
     const Object& object = *objects_[run.object];
     const SmoothMesh& mesh = smooth_[run.object];
-    const Matrix to_camera = product(camera.matrix, object.matrix);
-    const Matrix normal_matrix = cofactors(to_camera);
+    const Matrix normal_matrix = cofactors(product(camera.matrix, object.matrix));
     const bool unlit = lighting_ == ViewLighting::none;
     const float s = float(samples_);
     const float half_w = width_ * 0.5f, half_h = height_ * 0.5f;
@@ -796,22 +795,29 @@ void SceneView::shade_run(FaceRun& run, const Camera& camera) {
 
         const Vector face_normal =
             normalised(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
-        // The side the camera sees. A two-sided material is lit on either side; on
-        // a one-sided one the back is lit as its front would be, so that it stays
-        // as dark as the side turned from the light.
+        // A two-sided material is lit on the side the camera sees. A one-sided
+        // face seen from behind keeps its normals: on a closed surface that is
+        // the far side showing at the outline, which must shade as the near side
+        // next to it does.
         const bool back = dot(face_normal, v[0]->tpos) > 0.0f;
         const float side = back && m && (m->flags & material_twosided) ? -1.0f : 1.0f;
         const bool flat = look->flat || (m && m->shading == shading_flat);
+        // Phong and metal surfaces are lit at every pixel, gouraud ones at their
+        // corners.
+        const bool per_pixel =
+            !unlit && !flat && m && (m->shading == shading_phong || m->shading == shading_metal);
 
-        const Color base = texture ? Color{1, 1, 1} : base_colour(m);
-        const float self_illum = m ? std::clamp(m->self_illum, 0.0f, 1.0f) : 0.0f;
-        const float strength = m ? std::clamp(m->shin_strength, 0.0f, 1.0f) : 0.0f;
-        const float exponent =
-            m ? std::exp2(std::clamp(m->shininess, 0.0f, 1.0f) * shininess_octaves) : 1.0f;
-        Color highlight = m ? m->specular : Color{0, 0, 0};
-        // Metal highlights take the surface's own colour.
-        if (m && m->shading == shading_metal) highlight = base_colour(m);
-        const bool shiny = strength > 0 && highlight.r + highlight.g + highlight.b > 0;
+        SurfaceLook surface{};
+        surface.base = texture ? Color{1, 1, 1} : base_colour(m);
+        if (m) {
+            surface.self_illum = std::clamp(m->self_illum, 0.0f, 1.0f);
+            surface.strength = std::clamp(m->shin_strength, 0.0f, 1.0f);
+            surface.exponent = std::exp2(std::clamp(m->shininess, 0.0f, 1.0f) * shininess_octaves);
+            // Metal highlights take the surface's own colour.
+            surface.highlight = m->shading == shading_metal ? base_colour(m) : m->specular;
+            if (surface.highlight.r + surface.highlight.g + surface.highlight.b <= 0)
+                surface.strength = 0;
+        }
 
         const MapTransform map(texture ? &m->texture : nullptr);
         LitCorner corners[3];
@@ -820,11 +826,9 @@ void SceneView::shade_run(FaceRun& run, const Camera& camera) {
             c.p = v[k]->tpos;
             c.u = c.v = 0;
             if (texture) map.apply(v[k]->u, v[k]->v, &c.u, &c.v);
-            c.sr = c.sg = c.sb = 0;
             if (unlit) {
-                c.r = base.r;
-                c.g = base.g;
-                c.b = base.b;
+                c.a[0] = surface.base.r, c.a[1] = surface.base.g, c.a[2] = surface.base.b;
+                c.a[3] = c.a[4] = c.a[5] = 0;
                 continue;
             }
             Vector n = face_normal;
@@ -834,64 +838,22 @@ void SceneView::shade_run(FaceRun& run, const Camera& camera) {
                 if (dot(n, n) == 0) n = face_normal;
             }
             n = scaled(n, side);
-            const Vector eye = normalised(scaled(c.p, -1.0f));
-            Color diffuse{0, 0, 0}, specular{0, 0, 0};
-            auto light = [&](const Vector& to_light, const Color& colour, float amount) {
-                const float ndl = dot(n, to_light);
-                if (ndl <= 0 || amount <= 0) return;
-                diffuse.r += colour.r * ndl * amount;
-                diffuse.g += colour.g * ndl * amount;
-                diffuse.b += colour.b * ndl * amount;
-                if (!shiny) return;
-                const float ndh = dot(n, normalised(add(to_light, eye)));
-                if (ndh <= 0) return;
-                const float h = std::pow(ndh, exponent) * strength * amount;
-                specular.r += colour.r * h;
-                specular.g += colour.g * h;
-                specular.b += colour.b * h;
-            };
-            if (lights_.empty()) {
-                light(eye, Color{head_light, head_light, head_light}, 1.0f);
-            } else {
-                for (const Lamp& lamp : lamps_) {
-                    const Vector to_light = normalised(sub(lamp.position, c.p));
-                    float amount = 1.0f;
-                    if (lamp.spot) {
-                        // Full inside the hot spot, none outside the fall-off, and
-                        // a smooth step between.
-                        const float cosine = -dot(to_light, lamp.axis);
-                        if (cosine <= lamp.cos_falloff) continue;
-                        if (cosine < lamp.cos_hotspot) {
-                            const float t =
-                                (cosine - lamp.cos_falloff) / (lamp.cos_hotspot - lamp.cos_falloff);
-                            amount = t * t * (3 - 2 * t);
-                        }
-                    }
-                    light(to_light, lamp.colour, amount);
-                }
+            if (per_pixel) {
+                c.a[0] = c.p.x, c.a[1] = c.p.y, c.a[2] = c.p.z;
+                c.a[3] = n.x, c.a[4] = n.y, c.a[5] = n.z;
+                continue;
             }
-            auto total = [&](float ambient, float lit) {
-                const float l = ambient + lit;
-                return self_illum + (1 - self_illum) * l;
-            };
-            c.r = base.r * total(lit_ambient_.r, diffuse.r);
-            c.g = base.g * total(lit_ambient_.g, diffuse.g);
-            c.b = base.b * total(lit_ambient_.b, diffuse.b);
-            c.sr = highlight.r * specular.r;
-            c.sg = highlight.g * specular.g;
-            c.sb = highlight.b * specular.b;
+            Color lit, highlight;
+            light_point(lights_frame_, surface, c.p, n, &lit, &highlight);
+            c.a[0] = lit.r, c.a[1] = lit.g, c.a[2] = lit.b;
+            c.a[3] = highlight.r, c.a[4] = highlight.g, c.a[5] = highlight.b;
         }
         if (flat && !unlit) {
             // One colour over a flat face: its corners' mean.
-            LitCorner mean = corners[0];
-            for (int k = 1; k < 3; ++k) {
-                mean.r += corners[k].r, mean.g += corners[k].g, mean.b += corners[k].b;
-                mean.sr += corners[k].sr, mean.sg += corners[k].sg, mean.sb += corners[k].sb;
-            }
-            for (LitCorner& c : corners) {
-                c.r = mean.r / 3, c.g = mean.g / 3, c.b = mean.b / 3;
-                c.sr = mean.sr / 3, c.sg = mean.sg / 3, c.sb = mean.sb / 3;
-            }
+            float mean[6] = {};
+            for (const LitCorner& c : corners)
+                for (int k = 0; k < 6; ++k) mean[k] += c.a[k] / 3;
+            for (LitCorner& c : corners) std::copy_n(mean, 6, c.a);
         }
 
         // Clipped in camera space before projection: at the near plane, and at
@@ -909,17 +871,13 @@ void SceneView::shade_run(FaceRun& run, const Camera& camera) {
         for (int32_t k = 0; k < n; ++k) {
             const LitCorner& c = a_buf[k];
             const float z = std::max(c.p.z, near_);
-            screen[k] = {(c.p.x * px / z + half_w) * s,
-                         (half_h - c.p.y * py / z) * s,
-                         1.0f / z,
-                         c.u,
-                         c.v,
-                         c.r,
-                         c.g,
-                         c.b,
-                         c.sr,
-                         c.sg,
-                         c.sb};
+            ShadedVertex& out = screen[k];
+            out.x = (c.p.x * px / z + half_w) * s;
+            out.y = (half_h - c.p.y * py / z) * s;
+            out.inv_z = 1.0f / z;
+            out.u = c.u;
+            out.v = c.v;
+            std::copy_n(c.a, 6, out.a);
         }
         const float transparency = m ? std::clamp(m->transparency, 0.0f, 1.0f) : 0.0f;
         ColourFace face{};
@@ -928,6 +886,9 @@ void SceneView::shade_run(FaceRun& run, const Camera& camera) {
         face.blend = transparency <= opaque_below             ? blend_opaque
                      : (m->flags & material_transparency_add) ? blend_additive
                                                               : blend_over;
+        face.per_pixel = per_pixel;
+        face.surface = surface;
+        face.lights = &lights_frame_;
         const float depth = (v[0]->tpos.z + v[1]->tpos.z + v[2]->tpos.z) / 3;
         for (int32_t k = 1; k + 1 < n; ++k) {
             face.v[0] = screen[0];

@@ -173,16 +173,8 @@ private:
     std::vector<float> sample_depth_;
     std::vector<uint8_t> rgba_;
     std::vector<SmoothMesh> smooth_;  // per object of objects_
-    // A light in camera space.
-    struct Lamp {
-        Vector position;
-        Vector axis;  // spot lights: unit, from the light to its target
-        float cos_hotspot = -1, cos_falloff = -1;
-        bool spot = false;
-        Color colour{0, 0, 0};  // times the multiplier
-    };
-    std::vector<Lamp> lamps_;
-    Color lit_ambient_{0, 0, 0};
+    std::vector<ViewLamp> lamps_;
+    ViewLights lights_frame_;
     // The faces of a frame, projected and lit: opaque first in scene order, then
     // the blended ones back to front; and per tile the faces that reach it.
     std::vector<ColourFace> faces_;

@@ -63,10 +63,12 @@ constexpr Command commands[] = {
     {"render", 1, "FILE -o OUT", "draw frames of a scene as PNG pictures",
      "Draws a scene as the engine evaluates it at a frame and writes it as PNG: OUT\n"
      "is a file for one frame, a folder (NNNNNN.png by frame number) for several.\n"
-     "Faces are drawn with a depth test; texture maps found beside FILE are mapped,\n"
-     "other materials shaded by the scene's lights (a head light without any), in\n"
-     "one 256-colour palette per scene. A map that cannot be read is named and its\n"
-     "material shaded. Hidden objects are left out; morphing objects morph.\n"
+     "Faces are drawn in true colour with a depth test, lit by the scene's lights\n"
+     "(a head light without any) as their materials say: flat or smooth by the\n"
+     "smoothing groups, highlights, self-illumination, transparency; texture maps\n"
+     "found beside FILE are mapped. A map that cannot be read is named and its\n"
+     "material shaded. Hidden objects are left out; morphing objects morph. When\n"
+     "the camera sees the whole scene smaller than a pixel, a line says so.\n"
      "Options:\n"
      "  --frame N          the frame drawn (default: the scene's first)\n"
      "  --frames A:B[:STEP] frames A to B, both included, every STEP-th\n"
@@ -76,6 +78,11 @@ constexpr Command commands[] = {
      "  --size WxH         the picture's size in pixels (default 320x200)\n"
      "  --square-pixels    pixels are square (default: the picture fills a 4:3\n"
      "                     screen, as the show's 320 x 200 does)\n"
+     "  --aa N             each pixel the mean of N x N samples, 1 to 8 (default 2)\n"
+     "  --lighting none    every surface in its material's colour or its map,\n"
+     "                     unshaded (default: scene)\n"
+     "  --transparent      the background clear (RGBA pictures)\n"
+     "  --palette          the 256-colour look: one quantised palette per scene\n"
      "  -o OUT             the PNG file or folder written\n",
      nullptr, takes_strict, scenetool::run_render},
     {"play", 1, "FILE", "play a scene's animation in a window",

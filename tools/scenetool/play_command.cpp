@@ -185,6 +185,8 @@ int run_play(int num_args, char** args) {
     }
     if (!file) return play_usage("no scene file given");
 
+    // The display's frames are palette indices.
+    options.palette = true;
     auto scene = std::make_unique<ViewedScene>();
     if (!scene->open(file, options)) return 1;
     SceneView& view = scene->view();

@@ -46,11 +46,15 @@ bool write_png(const SceneView& view, const std::string& path) {
     picture.width = view.width();
     picture.height = view.height();
     picture.pixels.resize(size_t(picture.width) * picture.height * 4);
-    const auto& palette = view.palette();
-    const auto& pixels = view.pixels();
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        std::memcpy(&picture.pixels[i * 4], &palette[pixels[i] * 3u], 3);
-        picture.pixels[i * 4 + 3] = 255;
+    if (view.true_colour()) {
+        picture.pixels = view.rgba();
+    } else {
+        const auto& palette = view.palette();
+        const auto& pixels = view.pixels();
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            std::memcpy(&picture.pixels[i * 4], &palette[pixels[i] * 3u], 3);
+            picture.pixels[i * 4 + 3] = 255;
+        }
     }
     std::vector<uint8_t> png;
     if (!image::encode_png(picture, &png)) return false;
@@ -74,6 +78,8 @@ int run_render(int num_args, char** args) {
     const char* out = nullptr;
     std::string camera_name;
     SceneViewOptions options;
+    // Stills are smoothed by default: edges without stair steps.
+    options.antialias = 2;
     bool one_frame = false, range = false;
     int32_t first = 0, last = 0, step = 1;
     for (int i = 0; i < num_args; ++i) {
@@ -101,6 +107,8 @@ int run_render(int num_args, char** args) {
                 return render_usage("--size takes WxH, each from 1 to 8192, not", v ? v : "");
         } else if (std::strcmp(a, "--square-pixels") == 0) {
             options.square_pixels = true;
+        } else if (int status = parse_view_option(a, value, &options, "render"); status >= 0) {
+            if (status > 0) return status;
         } else if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
             out = value();
             if (!out) return render_usage("-o needs a file or folder name");
@@ -121,6 +129,7 @@ int run_render(int num_args, char** args) {
     SceneView& view = scene.view();
     Camera* camera = nullptr;
     if (!scene.choose_camera(camera_name, &camera)) return 1;
+    scene.warn_of_speck(camera);
     if (!one_frame && !range) first = last = int32_t(std::ceil(view.first_frame()));
     if (first < view.first_frame() || last > view.last_frame()) {
         std::fprintf(stderr, "scenetool: %s has the frames %g to %g; %d%s%d is outside them\n",

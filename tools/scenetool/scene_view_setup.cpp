@@ -54,6 +54,42 @@ bool ViewedScene::open(const std::string& path, const SceneViewOptions& options)
     return true;
 }
 
+void ViewedScene::warn_of_speck(Camera* camera) {
+    if (!camera) return;
+    const float size = view_->apparent_size(camera);
+    if (size > 0 && size < 1)
+        std::fprintf(stderr,
+                     "scenetool: %s: camera %s sees the whole scene smaller than a pixel; "
+                     "--camera auto frames it\n",
+                     path_.c_str(), camera_label(camera).c_str());
+}
+
+int parse_view_option(const char* arg, const std::function<const char*()>& value,
+                      SceneViewOptions* options, const char* command) {
+    if (std::strcmp(arg, "--palette") == 0) {
+        options->palette = true;
+    } else if (std::strcmp(arg, "--transparent") == 0) {
+        options->transparent = true;
+    } else if (std::strcmp(arg, "--lighting") == 0) {
+        const char* v = value();
+        if (v && std::strcmp(v, "scene") == 0)
+            options->lighting = ViewLighting::scene;
+        else if (v && std::strcmp(v, "none") == 0)
+            options->lighting = ViewLighting::none;
+        else
+            return usage_error(command, "--lighting takes scene or none, not", v ? v : "");
+    } else if (std::strcmp(arg, "--aa") == 0) {
+        const char* v = value();
+        int32_t n = 0;
+        if (!v || !parse_int(v, &n) || n < 1 || n > 8)
+            return usage_error(command, "--aa takes a whole number from 1 to 8, not", v ? v : "");
+        options->antialias = n;
+    } else {
+        return -1;
+    }
+    return 0;
+}
+
 bool ViewedScene::choose_camera(const std::string& name, Camera** out) const {
     const auto& cameras = view_->cameras();
     if (name == "auto" || (name.empty() && cameras.empty())) {

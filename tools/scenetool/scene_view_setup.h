@@ -3,11 +3,12 @@
 // and a frame size.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "view/scene_view.h"
 #include "scene/scene.h"
+#include "view/scene_view.h"
 
 namespace scenetool {
 
@@ -35,11 +36,22 @@ public:
     // cameras it has on standard error.
     bool choose_camera(const std::string& name, Camera** out) const;
 
+    // One line on standard error when `camera` (a scene's own) sees the whole
+    // scene smaller than a pixel, naming the automatic camera instead.
+    void warn_of_speck(Camera* camera);
+
 private:
     std::string path_;
     Scene* scene_ = nullptr;
     std::unique_ptr<SceneView> view_;
 };
+
+// The picture options render and play share: --palette, --lighting scene|none,
+// --aa N, --transparent. -1 when `arg` is none of them; 0 when it is one, read
+// into `options` (taking its value from `value`); otherwise the exit status of
+// the usage error it printed.
+int parse_view_option(const char* arg, const std::function<const char*()>& value,
+                      SceneViewOptions* options, const char* command);
 
 // "WxH", both from 1 to 8192.
 bool parse_size(const char* text, int32_t* width, int32_t* height);
