@@ -3,6 +3,7 @@
 // virtual X server.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +139,51 @@ TEST(ScenetoolFrames, EveryCommandTakesTheFramesInfoPrints) {
                 << which << " " << r.err;
         }
     }
+}
+
+// scenetool with standard error on a terminal: what it wrote there, until the
+// text `until` appears (then it is ended) or it ends by itself.
+std::string on_terminal(const std::vector<std::string>& args, const std::string& until) {
+    std::vector<char*> argv{const_cast<char*>(KELPO_SCENETOOL)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);  // EIO once it has ended
+        if (n <= 0) break;
+        seen.append(buffer, size_t(n));
+        if (!until.empty() && seen.find(until) != std::string::npos) {
+            kill(pid, SIGTERM);
+            break;
+        }
+    }
+    waitpid(pid, nullptr, 0);
+    close(master);
+    return seen;
+}
+
+// A long render shows its progress on a terminal, unless --quiet; what does not
+// go to a terminal gets none (the tests above see an empty standard error).
+TEST(ScenetoolRender, ProgressOnATerminalOnly) {
+    const std::string dir = (temp_dir() / "progress").string() + "/";
+    const std::string seen = on_terminal(
+        {"render", "1.3ds", "--frames", "0:100", "--size", "640x480", "-o", dir}, " s left");
+    EXPECT_NE(seen.find(" of 101 frames, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" a second, "), std::string::npos) << seen;
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string quiet = on_terminal(
+        {"render", "1.3ds", "--frames", "0:50", "--size", "640x480", "-q", "-o", dir}, "");
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1100))
+        << "too quick to show progress at all";
+    EXPECT_EQ(quiet, "");
 }
 
 TEST(ScenetoolRender, ErrorsSayWhatIsWrong) {
