@@ -5,14 +5,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +27,11 @@ namespace {
 
 constexpr const char* temp_mark = "~tmp-";
 constexpr size_t random_length = 6;  // mkstemp's XXXXXX
+
+// The signals whose default action ends the program and which a handler may
+// catch: each removes the temporary files first.
+constexpr int cleaned_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM};
 
 // The temporary files of live AtomicFiles, for the signal handler: each slot
 // holds the name's characters or null. A writer with more files open at once
@@ -48,7 +58,7 @@ public:
     SignalsHeld() {
         sigset_t set;
         sigemptyset(&set);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+        for (int sig : cleaned_signals) sigaddset(&set, sig);
         pthread_sigmask(SIG_BLOCK, &set, &before_);
     }
     ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
@@ -79,6 +89,27 @@ std::string follow_links(std::string path) {
     }
     errno = ELOOP;
     return {};
+}
+
+// Whether a symbolic link on the way from `path` to its file is one of the
+// kernel's links to an open descriptor's file (/proc/self/fd/N, also reached as
+// /dev/stdout or /dev/fd/N): their text names the file, but the descriptor's
+// owner (a shell's "> out" or ">> log") expects it written into, not replaced.
+bool through_descriptor(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+        const std::string dir = dir_of(path);
+        struct statfs fs;
+        if (::statfs(dir.empty() ? "." : dir.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC)
+            return true;
+        char buf[PATH_MAX];
+        ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+        if (n <= 0 || n == static_cast<ssize_t>(sizeof buf)) return false;
+        std::string link(buf, static_cast<size_t>(n));
+        path = link[0] == '/' ? link : dir + link;
+    }
+    return false;
 }
 
 bool random_char(char c) {
@@ -125,6 +156,56 @@ mode_t default_mode() {
     return 0666 & ~mask;
 }
 
+// The stem and extension of a file's own name: the extension is the text from
+// the first "." on, or `given` when that is not empty.
+void split_name(const std::string& leaf, const std::string& given, std::string* stem,
+                std::string* ext) {
+    const size_t dot = leaf.find('.');
+    *stem = leaf.substr(0, dot);
+    *ext = !given.empty() ? given : dot == std::string::npos ? std::string() : leaf.substr(dot);
+}
+
+// Opens a stream target for writing: a socket is connected to, anything else
+// opened (a FIFO waits here for its reader). -1 with errno set.
+int open_for_writing(const std::string& path, bool socket, bool append) {
+    if (socket) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        return fd;
+    }
+    for (;;) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0));
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+bool write_all(int fd, const uint8_t* bytes, size_t size, std::string* why) {
+    for (size_t done = 0; done < size;) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            if (why) *why = reason(errno);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 AtomicFile::~AtomicFile() { discard(); }
@@ -132,27 +213,52 @@ AtomicFile::~AtomicFile() { discard(); }
 bool AtomicFile::open(const std::string& path, const ReplaceOptions& options, std::string* why) {
     discard();
     durable_ = options.durable;
+    // What the name leads to, as the kernel follows it: a directory is refused,
+    // and any other file that is not a regular one is a stream.
+    struct stat given;
+    const bool exists = ::stat(path.c_str(), &given) == 0;
+    if (exists && S_ISDIR(given.st_mode)) {
+        errno = EISDIR;
+        if (why) *why = reason(EISDIR);
+        return false;
+    }
+    if (exists && !S_ISREG(given.st_mode)) return open_stream(path, false, options, why);
     target_ = follow_links(path);
     if (target_.empty()) {
         if (why) *why = reason(errno);
         return false;
     }
-    const std::string dir = dir_of(target_);
-    const std::string leaf = target_.substr(dir.size());
-    const size_t dot = leaf.find('.');
-    const std::string stem = leaf.substr(0, dot);
-    const std::string ext = !options.temp_extension.empty() ? options.temp_extension
-                            : dot == std::string::npos      ? std::string()
-                                                            : leaf.substr(dot);
-    if (options.remove_stale) remove_stale(dir, stem, ext);
-
     struct stat old;
     const bool replacing = ::stat(target_.c_str(), &old) == 0;
+    // The file an open descriptor holds is written into at its end.
+    if (exists && (through_descriptor(path) || !replacing || old.st_dev != given.st_dev ||
+                   old.st_ino != given.st_ino))
+        return open_stream(path, true, options, why);
+
+    const std::string dir = dir_of(target_);
+    std::string stem, ext;
+    split_name(target_.substr(dir.size()), options.temp_extension, &stem, &ext);
+    if (options.remove_stale) remove_stale(dir, stem, ext);
+    if (!make_temp(dir, stem, ext, why)) return false;
+    if (replacing) {
+        struct stat mine;
+        if (::fstat(fd_, &mine) == 0 && (old.st_uid != mine.st_uid || old.st_gid != mine.st_gid))
+            (void)::fchown(fd_, old.st_uid, old.st_gid);  // allowed only to some
+        ::fchmod(fd_, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd_, default_mode());
+    }
+    return true;
+}
+
+bool AtomicFile::make_temp(const std::string& dir, const std::string& stem, const std::string& ext,
+                           std::string* why) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string pattern = dir + stem + temp_mark + std::string(random_length, 'X') + ext;
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         SignalsHeld held;
+        // O_EXCL: a name someone placed there first (a link, say) is never used.
         int fd = ::mkostemps(name.data(), static_cast<int>(ext.size()), O_CLOEXEC);
         if (fd < 0) {
             if (why) *why = reason(errno);
@@ -167,13 +273,6 @@ bool AtomicFile::open(const std::string& path, const ReplaceOptions& options, st
             ::close(fd);
             continue;
         }
-        if (replacing) {
-            if (old.st_uid != mine.st_uid || old.st_gid != mine.st_gid)
-                (void)::fchown(fd, old.st_uid, old.st_gid);  // allowed only to some
-            ::fchmod(fd, old.st_mode & 07777);
-        } else {
-            ::fchmod(fd, default_mode());
-        }
         fd_ = fd;
         temp_ = name.data();
         slot_ = claim_slot(temp_.c_str());
@@ -183,19 +282,37 @@ bool AtomicFile::open(const std::string& path, const ReplaceOptions& options, st
     return false;
 }
 
-bool AtomicFile::write(const void* data, size_t size, std::string* why) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t done = 0; done < size;) {
-        ssize_t n = ::write(fd_, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            if (why) *why = reason(errno);
-            return false;
-        }
-        done += static_cast<size_t>(n);
+bool AtomicFile::open_stream(const std::string& path, bool append, const ReplaceOptions& options,
+                             std::string* why) {
+    struct stat st;
+    const bool socket = ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    int fd = open_for_writing(path, socket, append);
+    if (fd < 0) {
+        if (why) *why = reason(errno);
+        return false;
     }
-    return true;
+    target_ = path;
+    if (!options.by_name) {
+        fd_ = fd;
+        return true;
+    }
+    // The caller's writer needs a name: a private file in the temporary
+    // directory, named as the target for its extension.
+    stream_fd_ = fd;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = tmp && *tmp ? tmp : "/tmp";
+    if (dir.back() != '/') dir += '/';
+    std::string stem, ext;
+    split_name(path.substr(dir_of(path).size()), options.temp_extension, &stem, &ext);
+    if (make_temp(dir, stem.empty() ? "stream" : stem, ext, why)) return true;
+    const int error = errno;
+    discard();
+    errno = error;
+    return false;
+}
+
+bool AtomicFile::write(const void* data, size_t size, std::string* why) {
+    return write_all(fd_, static_cast<const uint8_t*>(data), size, why);
 }
 
 bool AtomicFile::commit(std::string* why) {
@@ -209,6 +326,33 @@ bool AtomicFile::commit(std::string* why) {
         errno = error;
         return false;
     };
+    if (temp_.empty()) {
+        // A stream: no rename, nothing to sync, and the close reports what a
+        // device or a reader's end made fail.
+        int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0) return fail(errno);
+        return true;
+    }
+    if (stream_fd_ >= 0) {
+        // The caller's writer filled the private file: its bytes go into the
+        // stream, and the file goes.
+        std::vector<uint8_t> block(1 << 16);
+        for (off_t at = 0;;) {
+            ssize_t n = ::pread(fd_, block.data(), block.size(), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail(errno);
+            if (n == 0) break;
+            std::string ignored;
+            if (!write_all(stream_fd_, block.data(), size_t(n), &ignored)) return fail(errno);
+            at += n;
+        }
+        int closed = ::close(stream_fd_);
+        stream_fd_ = -1;
+        if (closed != 0) return fail(errno);
+        discard();
+        return true;
+    }
     if (durable_) {
         // Synced and renamed while the lock is held; a close after fsync has
         // nothing left to report.
@@ -246,6 +390,8 @@ void AtomicFile::discard() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    if (stream_fd_ >= 0) ::close(stream_fd_);
+    stream_fd_ = -1;
     temp_.clear();
     errno = error;
 }
@@ -270,17 +416,38 @@ bool directory_writable(const std::string& dir, std::string* why) {
 }
 
 bool can_replace(const std::string& path, std::string* why) {
+    struct stat given;
+    const bool exists = ::stat(path.c_str(), &given) == 0;
+    if (exists && S_ISDIR(given.st_mode)) return failure(EISDIR, why);
+    if (exists && !S_ISREG(given.st_mode)) {
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return failure(errno, why);
+        return true;
+    }
     const std::string target = follow_links(path);
     if (target.empty()) return failure(errno, why);
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return failure(EISDIR, why);
+    const bool replacing = ::stat(target.c_str(), &st) == 0;
+    if (replacing && S_ISDIR(st.st_mode)) return failure(EISDIR, why);
+    if (exists && (through_descriptor(path) || !replacing || st.st_dev != given.st_dev ||
+                   st.st_ino != given.st_ino)) {
+        // Written into through an open descriptor (see AtomicFile::open).
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return failure(errno, why);
+        return true;
+    }
     return directory_writable(dir_of(target), why);
 }
 
-bool replace_file(const std::string& path, const void* data, size_t size,
-                  const ReplaceOptions& options, std::string* why) {
+std::string resolve_target(const std::string& path) { return follow_links(path); }
+
+bool write_file_atomically(const std::string& path, const void* data, size_t size, std::string* why,
+                           const ReplaceOptions& options) {
     AtomicFile file;
     return file.open(path, options, why) && file.write(data, size, why) && file.commit(why);
+}
+
+bool write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                           std::string* why, const ReplaceOptions& options) {
+    return write_file_atomically(path, bytes.data(), bytes.size(), why, options);
 }
 
 void remove_temporaries() {
@@ -307,7 +474,7 @@ void on_signal(int sig) {
 }  // namespace
 
 void remove_temporaries_on_signals() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : cleaned_signals) {
         struct sigaction old;
         // A signal ignored from the start (nohup) stays ignored.
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

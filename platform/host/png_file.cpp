@@ -69,7 +69,7 @@ bool write_png(const std::string& path, const Screen& screen, bool square_pixels
     fileio::ReplaceOptions options;
     options.durable = false;
     std::string why;
-    if (!fileio::replace_file(path, bytes.data(), bytes.size(), options, &why)) {
+    if (!fileio::write_file_atomically(path, bytes, &why, options)) {
         *problem = "cannot write " + path + ": " + why;
         return false;
     }

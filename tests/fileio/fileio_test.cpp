@@ -166,7 +166,7 @@ TEST_F(FileioTest, ReplacesTheLinkedFileKeepingItsMode) {
     ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
     fs::create_symlink("real.vrn", link);
     std::string why;
-    ASSERT_TRUE(fileio::replace_file(link, "new", 3, {}, &why)) << why;
+    ASSERT_TRUE(fileio::write_file_atomically(link, "new", 3, &why)) << why;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(text_of(target), "new");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0600));
@@ -174,7 +174,7 @@ TEST_F(FileioTest, ReplacesTheLinkedFileKeepingItsMode) {
 
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ASSERT_TRUE(fileio::replace_file(path("fresh.png"), "x", 1, {}, &why)) << why;
+    ASSERT_TRUE(fileio::write_file_atomically(path("fresh.png"), "x", 1, &why)) << why;
     EXPECT_EQ(fs::status(path("fresh.png")).permissions(), fs::perms(0666 & ~mask));
 }
 
@@ -191,7 +191,7 @@ TEST_F(FileioTest, FailedWriteLeavesTheOldFileAlone) {
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string why;
-    const bool ok = fileio::replace_file(out, big.data(), big.size(), {}, &why);
+    const bool ok = fileio::write_file_atomically(out, big.data(), big.size(), &why);
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(ok);
@@ -222,8 +222,8 @@ TEST_F(FileioTest, StaleTemporaryFilesAreRemovedLiveOnesKept) {
     EXPECT_EQ(fs::path(next.temp_path()).extension(), ".vrn");
 }
 
-// SIGINT, SIGTERM and SIGHUP remove the temporary file, and the program still
-// ends by the signal.
+// Every signal that ends a program by default and can be caught removes the
+// temporary file, and the program still ends by the signal.
 class SignalTest : public FileioTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalTest, RemovesTheTemporaryFileAndEndsByTheSignal) {
@@ -251,8 +251,125 @@ TEST_P(SignalTest, RemovesTheTemporaryFileAndEndsByTheSignal) {
     ::close(ready[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGPIPE, SIGALRM),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A target that is not a regular file is written into, never replaced: a FIFO
+// and a socket get the bytes through their reader, a pipe named through
+// /proc/self/fd (as /dev/stdout is) gets them too, and each stays what it was.
+// With by_name, the caller writes a private temporary file by its name and
+// commit() copies it into the stream.
+struct StreamCase {
+    const char* name;
+    bool by_name;
+};
+
+class StreamTargetTest : public FileioTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamTargetTest, IsWrittenIntoAndStays) {
+    const std::string kind = GetParam().name;
+    const std::string p = path("out.png");
+    int reader = -1, listener = -1, pipe_ends[2] = {-1, -1};
+    mode_t type = 0;
+    if (kind == "fifo") {
+        ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+        reader = ::open(p.c_str(), O_RDONLY | O_NONBLOCK);  // so the writer's open need not wait
+        type = S_IFIFO;
+    } else if (kind == "socket") {
+        listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", p.c_str());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::listen(listener, 1), 0);
+        type = S_IFSOCK;
+    } else {
+        ASSERT_EQ(::pipe(pipe_ends), 0);
+        fs::create_symlink("/proc/self/fd/" + std::to_string(pipe_ends[1]), p);
+        reader = pipe_ends[0];
+        type = S_IFLNK;
+    }
+    std::string why;
+    EXPECT_TRUE(fileio::can_replace(p, &why)) << why;
+    fileio::ReplaceOptions options;
+    options.by_name = GetParam().by_name;
+    fileio::AtomicFile out;
+    ASSERT_TRUE(out.open(p, options, &why)) << why;
+    EXPECT_TRUE(out.streaming());
+    if (options.by_name) {
+        ASSERT_FALSE(out.temp_path().empty());
+        EXPECT_EQ(fs::path(out.temp_path()).extension(), ".png");
+        std::ofstream(out.temp_path(), std::ios::binary) << "picture";
+    } else {
+        EXPECT_TRUE(out.temp_path().empty());
+        ASSERT_TRUE(out.write("picture", 7, &why)) << why;
+    }
+    const std::string temp = out.temp_path();
+    ASSERT_TRUE(out.commit(&why)) << why;
+    if (!temp.empty()) EXPECT_FALSE(fs::exists(temp));
+    if (listener >= 0) reader = ::accept(listener, nullptr, nullptr);
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_STREQ(got, "picture");
+    struct stat st;
+    ASSERT_EQ(::lstat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, type);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.png"});
+    for (int fd : {reader, listener, pipe_ends[1]})
+        if (fd >= 0) ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StreamTargetTest,
+                         ::testing::Values(StreamCase{"fifo", false}, StreamCase{"socket", false},
+                                           StreamCase{"pipe", false}, StreamCase{"fifo", true},
+                                           StreamCase{"pipe", true}),
+                         [](const auto& info) {
+                             return std::string(info.param.name) +
+                                    (info.param.by_name ? "_by_name" : "");
+                         });
+
+// A device stays a device (as root, /dev/null became a regular file), and a
+// regular file reached through /proc/self/fd (a shell's "> out" or ">> log"
+// behind /dev/stdout) is written at its end, the descriptor's file kept.
+TEST_F(FileioTest, DevicesAndDescriptorFilesAreWrittenInto) {
+    std::string why;
+    ASSERT_TRUE(fileio::write_file_atomically("/dev/null", "x", 1, &why)) << why;
+    struct stat st;
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    const std::string log = path("log");
+    std::ofstream(log) << "head,";
+    struct stat before;
+    ASSERT_EQ(::stat(log.c_str(), &before), 0);
+    int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    const std::string link = path("stdout.png");
+    fs::create_symlink("/proc/self/fd/" + std::to_string(fd), link);
+    ASSERT_TRUE(fileio::write_file_atomically(link, "tail", 4, &why)) << why;
+    ::close(fd);
+    EXPECT_EQ(text_of(log), "head,tail");
+    struct stat after;
+    ASSERT_EQ(::stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(names(), (std::vector<std::string>{"log", "stdout.png"}));
+}
+
+// A directory is refused with the reason, and nothing is made beside it.
+TEST_F(FileioTest, DirectoryTargetIsRefused) {
+    fs::create_directory(path("frames"));
+    fs::create_symlink("frames", path("link.png"));
+    for (const char* name : {"frames", "link.png"}) {
+        std::string why;
+        errno = 0;
+        EXPECT_FALSE(fileio::write_file_atomically(path(name), "x", 1, &why));
+        EXPECT_EQ(errno, EISDIR);
+        EXPECT_EQ(why, "Is a directory");
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"frames", "link.png"}));
+    EXPECT_TRUE(fs::is_empty(path("frames")));
+}
 
 // The directory check before any output: missing, not a directory, or on a
 // read-only file system.
