@@ -106,8 +106,10 @@ WEB_ENV    = NODE_PATH=/usr/share/nodejs
 $(WEB_BUILD)/build.ninja:
 	@./scripts/install-deps.sh web
 	@./scripts/install-deps.sh libxmp-source $(WEB_BUILD)/src
+	@./scripts/install-deps.sh libimagequant-source $(WEB_BUILD)/src
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	    -DKELPO_LIBXMP_SOURCE=$$(ls -d $(CURDIR)/$(WEB_BUILD)/src/libxmp-*/ | head -n 1) \
+	    -DKELPO_LIBIMAGEQUANT_SOURCE=$$(ls -d $(CURDIR)/$(WEB_BUILD)/src/libimagequant-*/ | head -n 1) \
 	    -DKELPO_ASSETMAKER=$(CURDIR)/$(BUILD)/bin/assetmaker -DKELPO_WEB_OUT=$(CURDIR)/$(WEB_OUT)
 
 web: build $(WEB_BUILD)/build.ninja
