@@ -113,9 +113,10 @@
 
   // files: [{path, size, bytes: () => Promise<Uint8Array>}], paths relative to
   // the folder the visitor gave (or bare names).
-  async function openFiles(files, size) {
+  // `given` is when the visitor gave them (the drop, the picker's answer).
+  async function openFiles(files, size, given = performance.now()) {
     const serial = ++loadSerial;
-    stats.openedAt = performance.now();
+    stats.openedAt = given;
     stats.firstFrameMs = null;
     window.kelpoViewReady = false;
     window.kelpoViewError = undefined;
@@ -326,10 +327,11 @@
   });
 
   async function openInput(input) {
+    const given = performance.now();
     const files = Array.from(input.files, (f) => fromFile(f, f.webkitRelativePath));
     input.value = "";
     if (files.length) {
-      if (await openFiles(files)) play();
+      if (await openFiles(files, undefined, given)) play();
     }
   }
   for (const id of ["open-files", "open-folder", "open-more"])
@@ -360,6 +362,7 @@
     if (!e.relatedTarget) drop.classList.remove("over");
   });
   document.addEventListener("drop", async (e) => {
+    const given = performance.now();
     e.preventDefault();
     drop.classList.remove("over");
     const entries = Array.from(e.dataTransfer.items || [], (i) => i.webkitGetAsEntry && i.webkitGetAsEntry())
@@ -372,7 +375,7 @@
       say(`The dropped files could not be read: ${error.message || error}`);
       return;
     }
-    if (files.length && (await openFiles(files))) play();
+    if (files.length && (await openFiles(files, undefined, given))) play();
   });
 
   // ---- The test contract ----------------------------------------------------------
@@ -389,6 +392,11 @@
   };
   window.kelpoViewGlb = exportGlb;
   window.kelpoViewStats = () => stats;
+
+  // Where the viewer looks for a map beside its scene: the folder itself and
+  // these inside it (in any case; the server is asked for the usual spellings).
+  const mapFolders = ["", "texture/", "TEXTURE/", "Texture/", "textures/", "TEXTURES/",
+                      "Textures/", "maps/", "MAPS/", "Maps/"];
 
   // The scene of the query and the maps its materials name, from beside it. A
   // map that is not there is no error: its material keeps its colour.
@@ -407,12 +415,15 @@
     for (const map of new Set(maps)) {
       const leaf = map.split(/[\\/]/).pop();
       if (!leaf || files.some((f) => f.path.toLowerCase() === leaf.toLowerCase())) continue;
-      for (const tried of [leaf, leaf.toLowerCase()]) {
-        const response = await fetch(new URL(encodeURIComponent(tried), base));
-        if (!response.ok) continue;
-        const map_bytes = new Uint8Array(await response.arrayBuffer());
-        files.push({ path: tried, size: map_bytes.length, bytes: async () => map_bytes });
-        break;
+      const spellings = [...new Set([leaf, leaf.toLowerCase(), leaf.toUpperCase()])];
+      found: for (const folder of mapFolders) {
+        for (const tried of spellings) {
+          const response = await fetch(new URL(folder + encodeURIComponent(tried), base));
+          if (!response.ok) continue;
+          const mapBytes = new Uint8Array(await response.arrayBuffer());
+          files.push({ path: folder + tried, size: mapBytes.length, bytes: async () => mapBytes });
+          break found;
+        }
       }
     }
     if (!(await openFiles(files, fitSize()))) return;
