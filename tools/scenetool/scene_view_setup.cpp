@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "tools/scenetool/commands.h"
+#include "tools/scenetool/numbers.h"
 #include "tools/scenetool/scene_file.h"
 
 namespace scenetool {
@@ -19,8 +21,6 @@ namespace {
 // morphs show, and every update transforms the vertices into the camera's
 // space.
 constexpr int32_t view_options = opt_hierarchy | opt_morph | opt_transform;
-
-constexpr int32_t max_side = 8192;
 
 }  // namespace
 
@@ -64,30 +64,21 @@ void ViewedScene::warn_of_speck(Camera* camera) {
                      path_.c_str(), camera_label(camera).c_str());
 }
 
-int parse_view_option(const char* arg, const std::function<const char*()>& value,
-                      SceneViewOptions* options, const char* command) {
-    if (std::strcmp(arg, "--palette") == 0) {
-        options->palette = true;
-    } else if (std::strcmp(arg, "--transparent") == 0) {
-        options->transparent = true;
-    } else if (std::strcmp(arg, "--lighting") == 0) {
-        const char* v = value();
-        if (v && std::strcmp(v, "scene") == 0)
+bool picture_options(const CommandLine& line, SceneViewOptions* options) {
+    options->palette = line.has("palette");
+    options->transparent = line.has("transparent");
+    if (const char* mode = line.value("lighting")) {
+        if (std::strcmp(mode, "scene") == 0)
             options->lighting = ViewLighting::scene;
-        else if (v && std::strcmp(v, "none") == 0)
+        else if (std::strcmp(mode, "none") == 0)
             options->lighting = ViewLighting::none;
         else
-            return usage_error(command, "--lighting takes scene or none, not", v ? v : "");
-    } else if (std::strcmp(arg, "--aa") == 0) {
-        const char* v = value();
-        int32_t n = 0;
-        if (!v || !parse_int(v, &n) || n < 1 || n > 8)
-            return usage_error(command, "--aa takes a whole number from 1 to 8, not", v ? v : "");
-        options->antialias = n;
-    } else {
-        return -1;
+            return line.usage("--lighting takes scene or none, not", mode) == 0;
     }
-    return 0;
+    int64_t samples = options->antialias;
+    if (!line.whole("aa", 1, 8, &samples)) return false;
+    options->antialias = int32_t(samples);
+    return true;
 }
 
 bool ViewedScene::choose_camera(const std::string& name, Camera** out) const {
@@ -115,21 +106,23 @@ bool ViewedScene::choose_camera(const std::string& name, Camera** out) const {
     return false;
 }
 
-bool parse_int(const char* text, int32_t* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end || errno || v < INT32_MIN || v > INT32_MAX) return false;
-    *out = int32_t(v);
-    return true;
-}
-
-bool parse_size(const char* text, int32_t* width, int32_t* height) {
-    const char* x = std::strchr(text, 'x');
-    if (!x) return false;
-    const std::string w(text, x);
-    return parse_int(w.c_str(), width) && parse_int(x + 1, height) && *width >= 1 && *height >= 1 &&
-           *width <= max_side && *height <= max_side;
+bool size_option(const CommandLine& line, int32_t max_side, SceneViewOptions* options) {
+    const char* text = line.value("size");
+    if (!text) return true;
+    const std::string_view all = text;
+    const size_t x = all.find('x');
+    int64_t w = 0, h = 0;
+    if (x != std::string_view::npos && parse_whole(all.substr(0, x), &w) &&
+        parse_whole(all.substr(x + 1), &h) && w >= 1 && h >= 1 && w <= max_side && h <= max_side &&
+        w * h <= max_pixels) {
+        options->width = int32_t(w);
+        options->height = int32_t(h);
+        return true;
+    }
+    line.usage("--size takes WxH, each side from 1 to " + std::to_string(max_side) + " and " +
+                   std::to_string(max_pixels) + " pixels at most, not",
+               text);
+    return false;
 }
 
 std::string camera_label(const Camera* camera) {

@@ -3,16 +3,14 @@
 // and a frame size.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "scene/scene.h"
+#include "tools/scenetool/command_line.h"
 #include "view/scene_view.h"
 
 namespace scenetool {
-
-constexpr int exit_view_usage = 2;
 
 // A scene loaded with the engine options a viewer needs (hierarchy, morph,
 // transform) and its view; frees the scene when it goes.
@@ -29,6 +27,7 @@ public:
     bool open(const std::string& path, const SceneViewOptions& options);
 
     SceneView& view() { return *view_; }
+    const Scene* scene() const { return scene_; }
 
     // The camera `name` names: "auto" (or no name when the scene has no
     // camera) is the automatic camera (null); no name is otherwise the scene's
@@ -46,18 +45,14 @@ private:
     std::unique_ptr<SceneView> view_;
 };
 
-// The picture options render and play share: --palette, --lighting scene|none,
-// --aa N, --transparent. -1 when `arg` is none of them; 0 when it is one, read
-// into `options` (taking its value from `value`); otherwise the exit status of
-// the usage error it printed.
-int parse_view_option(const char* arg, const std::function<const char*()>& value,
-                      SceneViewOptions* options, const char* command);
+// The value of --size, "WxH" with each side from 1 to `max_side` and at most
+// max_pixels in all, into `options` when given; false after a usage error.
+constexpr int64_t max_pixels = int64_t(16384) * 16384;
+bool size_option(const CommandLine& line, int32_t max_side, SceneViewOptions* options);
 
-// "WxH", both from 1 to 8192.
-bool parse_size(const char* text, int32_t* width, int32_t* height);
-
-// A whole number, all of `text`.
-bool parse_int(const char* text, int32_t* out);
+// The picture options: --palette, --lighting scene|none, --aa N (1 to 8),
+// --transparent, into `options` when given; false after a usage error.
+bool picture_options(const CommandLine& line, SceneViewOptions* options);
 
 // The name a camera goes by on screen and in messages.
 std::string camera_label(const Camera* camera);
