@@ -77,8 +77,9 @@ int scene_collide(WorldNode* first, WorldNode* second, int32_t* out);
 
 // Freeing, with the scene passed explicitly: 10 for a null scene or an empty
 // list. scene_free stops after a failing scene_free_world and leaves the
-// keyframer list alone. scene_free_mesh frees every object's vertices and faces
-// (the counts stay) and refuses with 10 while the engine runs with opt_transform.
+// keyframer list alone. scene_free_mesh frees every object's vertices, faces and
+// smoothing masks (the counts stay) and refuses with 10 while the engine runs
+// with opt_transform.
 int scene_free_world(Scene* scene);
 int scene_free_motion(Scene* scene);
 int scene_free(Scene* scene);

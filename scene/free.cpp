@@ -23,6 +23,7 @@ void free_record_contents(const WorldNode* node) {
             std::free(object->name);
             std::free(object->vertices);
             std::free(object->faces);
+            std::free(object->smoothing);
             break;
         }
         case world_material: {
@@ -81,8 +82,10 @@ int scene_free_mesh(Scene* scene) {
         auto* object = static_cast<Object*>(node->record);
         std::free(object->vertices);
         std::free(object->faces);
+        std::free(object->smoothing);
         object->vertices = nullptr;
         object->faces = nullptr;
+        object->smoothing = nullptr;
     }
     return err_ok;
 }

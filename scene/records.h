@@ -9,7 +9,8 @@
 // must come from malloc, calloc or realloc (scene_strdup and scene_alloc_tracks
 // help):
 //   - world list, per WorldNode: the record; the name of every record; an
-//     Object's vertices and faces; a Material's three map filenames.
+//     Object's vertices, faces and smoothing masks; a Material's three map
+//     filenames.
 //   - keyframer list, per TrackNode: its track block, every Track in the block's
 //     slots (scene_track_slots), every Key of those tracks.
 // The world record a TrackNode points at belongs to the world list, never to the
@@ -203,6 +204,12 @@ struct Object {
     int32_t flags;     // ObjectFlags
     Vertex* vertices;  // null for a dummy
     Face* faces;       // null for a dummy
+    // The smoothing groups of the faces, one mask per face in face order: faces
+    // whose masks share a bit are smoothed together where they meet, faces of
+    // mask 0 are flat (scene/smoothing.h). Null when the file gave none, and
+    // always after a VRN load: that format does not hold them. The normals of
+    // Vertex and Face ignore the groups.
+    uint32_t* smoothing;
     Vector pivot;
     Vector translate;  // from the position track
     Vector scale;      // from the scale track

@@ -6,7 +6,8 @@
 // allocated with malloc or calloc (scene_strdup and scene_alloc_tracks help).
 // Vector, matrix and quaternion math: scene/vecmath.h, scene/quaternion.h.
 // Engine state, lists and lookup: scene/engine.h. Tracks: scene/tracks.h.
-// Per-frame update: scene/update.h. Result codes: scene/errors.h.
+// Per-frame update: scene/update.h. Normals by smoothing group:
+// scene/smoothing.h. Result codes: scene/errors.h.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "scene/errors.h"
 #include "scene/quaternion.h"
 #include "scene/records.h"
+#include "scene/smoothing.h"
 #include "scene/tracks.h"
 #include "scene/update.h"
 #include "scene/vecmath.h"

@@ -20,7 +20,14 @@ const types = {
 export function serve(dir, port = 0) {
   const root = resolve(dir);
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    } catch {
+      // A malformed address (a lone "%", say) is the asker's fault, not the server's end.
+      response.writeHead(400).end("bad request");
+      return;
+    }
     const file = normalize(join(root, path === "/" ? "index.html" : path));
     if (file !== root && !file.startsWith(root + sep)) {
       response.writeHead(403).end();
@@ -30,6 +37,7 @@ export function serve(dir, port = 0) {
       const body = await readFile(file);
       response.writeHead(200, {
         "Content-Type": types[extname(file)] || "application/octet-stream",
+        "Content-Length": body.length,
         "Cache-Control": "no-cache",
       });
       response.end(body);

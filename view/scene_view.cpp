@@ -3,16 +3,15 @@
 #include "view/scene_view.h"
 
 #include <libimagequant.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <numbers>
 #include <set>
 
 #include "image/image_file.h"
+#include "image/map_file.h"
 #include "scene/scene.h"
 
 namespace {
@@ -35,9 +34,6 @@ constexpr float crease_cosine = 0.76f;
 // Textures larger than this (after rounding up to powers of two) are sampled
 // down: nothing at the frame sizes we draw needs more texels.
 constexpr int32_t max_texture_side = 1024;
-// Folders beside the scene where its maps are looked for when they are not
-// beside it (matched without regard to case).
-constexpr const char* texture_folders[] = {"texture", "textures", "maps"};
 // Pixels of each texture that the palette's histogram sees, at most.
 constexpr int32_t histogram_side = 128;
 
@@ -62,18 +58,6 @@ Vector transformed(const Matrix& m, const Vector& p) {
     return {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3],
             m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],
             m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]};
-}
-
-// The folder of that name (in any case) in `directory`; "" when there is none.
-std::string find_folder(const std::string& directory, const char* name) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_directory(ec)) continue;
-        const std::string leaf = it->path().filename().string();
-        if (strcasecmp(leaf.c_str(), name) == 0) return it->path().string();
-    }
-    return "";
 }
 
 int32_t power_of_two_at_least(int32_t n) {
@@ -182,13 +166,7 @@ void SceneView::load_textures(const std::string& directory) {
             continue;
         }
         by_name[name] = -1;
-        std::string path = image::find_file(directory, name);
-        // Scenes often keep their maps in a folder of their own beside them.
-        for (const char* folder : texture_folders) {
-            if (!path.empty()) break;
-            const std::string sub = find_folder(directory, folder);
-            if (!sub.empty()) path = image::find_file(sub, name);
-        }
+        const std::string path = image::find_map(directory, name);
         image::Rgba picture;
         const image::Status status =
             path.empty() ? image::Status::missing : image::load_file(path, &picture);

@@ -12,6 +12,9 @@
 //                   headless run)
 //   ?at=MS          stop at show time MS; window.kelpoReady turns true then
 //   ?mute           no sound and no "click to start" screen
+//
+// The page fetches the program and its data itself, for the progress bar and to
+// name a file that did not load; demo.js then takes both from Module.
 "use strict";
 
 (function () {
@@ -34,6 +37,10 @@
   const textElement = document.getElementById("text");
   const startButton = document.getElementById("start");
   const box = document.getElementById("screen-box");
+  const intro = document.getElementById("intro");
+  const message = document.getElementById("message");
+  const notice = document.getElementById("notice");
+  const muteButton = document.getElementById("mute");
 
   // demo.js, loaded after this script, takes its settings from here.
   const Module = (window.Module = {
@@ -44,6 +51,7 @@
       runtimeReady = true;
       start();
     },
+    onAbort: (what) => fail(`The show stopped with an error: ${what}`),
     onExit: (status) => {
       endSlice(presented);
       window.kelpoExitStatus = status;
@@ -169,24 +177,45 @@
   // ---- Sound ---------------------------------------------------------------
 
   const sampleRate = 44100;
-  let audio = null;  // {context, node, analyser} once started
+  let audio = null;  // {context, node, analyser, gain} once started
+  let muted = false;
 
+  // Throws, or rejects, when the browser refuses the sound.
   async function startSound() {
     const context = new AudioContext({ sampleRate, latencyHint: "interactive" });
-    await context.audioWorklet.addModule("audio-worklet.js");
-    const node = new AudioWorkletNode(context, "show-sound", {
-      numberOfInputs: 0,
-      numberOfOutputs: 1,
-      outputChannelCount: [2],
-    });
-    const analyser = context.createAnalyser();
-    analyser.fftSize = 2048;
-    node.connect(analyser);
-    analyser.connect(context.destination);
-    if (context.state !== "running") await context.resume();
-    audio = { context, node, analyser };
-    window.kelpoAudio = audio;
+    try {
+      await context.audioWorklet.addModule("audio-worklet.js");
+      const node = new AudioWorkletNode(context, "show-sound", {
+        numberOfInputs: 0,
+        numberOfOutputs: 1,
+        outputChannelCount: [2],
+      });
+      // The analyser hears the show before the mute control does.
+      const analyser = context.createAnalyser();
+      analyser.fftSize = 2048;
+      const gain = context.createGain();
+      gain.gain.value = muted ? 0 : 1;
+      node.connect(analyser);
+      analyser.connect(gain);
+      gain.connect(context.destination);
+      if (context.state !== "running") await context.resume();
+      // A browser may leave the context suspended without saying why.
+      if (context.state !== "running") throw new Error(`the sound stays ${context.state}`);
+      audio = { context, node, analyser, gain };
+      window.kelpoAudio = audio;
+    } catch (e) {
+      context.close().catch(() => {});
+      throw e;
+    }
   }
+
+  function setMuted(on) {
+    muted = on;
+    muteButton.textContent = on ? "sound off" : "sound on";
+    muteButton.setAttribute("aria-pressed", String(on));
+    if (audio) audio.gain.gain.value = on ? 0 : 1;
+  }
+  muteButton.addEventListener("click", () => setMuted(!muted));
 
   // ---- The page's clock and the show's slices of work -----------------------
 
@@ -339,34 +368,179 @@
 
   let runtimeReady = false;
   let soundReady = mute;
+  let failed = false;
+
+  // A failure ends the page's start: its message replaces the start button and
+  // the progress bar, and the page names it for tests as kelpoFailure.
+  function fail(text, command) {
+    if (failed) return;
+    failed = true;
+    running = false;
+    document.body.classList.remove("playing");
+    intro.hidden = false;
+    startButton.hidden = true;
+    muteButton.hidden = true;
+    document.getElementById("loading").hidden = true;
+    message.textContent = text;
+    if (command) {
+      const code = document.createElement("code");
+      code.textContent = command;
+      message.append(document.createElement("br"), code);
+    }
+    message.hidden = false;
+    window.kelpoFailure = message.textContent;
+  }
 
   function start() {
-    if (running || !runtimeReady || !soundReady) return;
+    if (failed || running || !runtimeReady || !soundReady) return;
     running = true;
-    startButton.hidden = true;
+    intro.hidden = true;
+    document.body.classList.add("playing");
     showMode(0x03);
     if (!virtualClock) requestAnimationFrame(onAnimationFrame);
     startSlice();
     Module.callMain(mute ? ["--mute"] : []);
   }
 
-  if (!mute) {
-    startButton.hidden = false;
+  // A notice over the picture that goes by itself.
+  function notify(text) {
+    notice.textContent = text;
+    notice.hidden = false;
+    window.kelpoNotice = text;
+    setTimeout(() => (notice.hidden = true), 8000);
+  }
+
+  // ---- Downloads ------------------------------------------------------------
+
+  const progress = document.getElementById("progress");
+  const progressText = document.getElementById("progress-text");
+  const downloads = [];  // {loaded, total} per file
+
+  function showProgress() {
+    const loaded = downloads.reduce((sum, d) => sum + d.loaded, 0);
+    const total = downloads.every((d) => d.total > 0)
+      ? downloads.reduce((sum, d) => sum + d.total, 0) : 0;
+    const mb = (n) => (n / 1e6).toFixed(1);
+    if (total > 0) {
+      progress.value = Math.min(loaded / total, 1);
+      progressText.textContent = `loading the show: ${mb(loaded)} of ${mb(total)} MB`;
+    } else {
+      progress.removeAttribute("value");
+      progressText.textContent = `loading the show: ${mb(loaded)} MB`;
+    }
+  }
+
+  class LoadError extends Error {}
+
+  // The file's bytes, counted into the progress bar as they arrive.
+  async function download(name) {
+    const entry = { loaded: 0, total: 0 };
+    downloads.push(entry);
+    let response;
+    try {
+      response = await fetch(name);
+    } catch (e) {
+      throw new LoadError(`${name} did not load: the connection failed (${e.message}).`);
+    }
+    if (!response.ok) {
+      throw new LoadError(`${name} did not load: the server answered ` +
+                          `${response.status} ${response.statusText}`.trimEnd() + ".");
+    }
+    entry.total = Number(response.headers.get("Content-Length")) || 0;
+    showProgress();
+    const parts = [];
+    try {
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        entry.loaded += value.length;
+        showProgress();
+      }
+    } catch (e) {
+      throw new LoadError(`${name} did not load whole: the connection broke (${e.message}).`);
+    }
+    const bytes = new Uint8Array(entry.loaded);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    entry.total = entry.loaded;
+    showProgress();
+    return bytes.buffer;
+  }
+
+  function loadScript(name) {
+    return new Promise((done, failLoad) => {
+      const script = document.createElement("script");
+      script.src = name;
+      script.onload = done;
+      // A script element tells nothing of why: a second request asks.
+      script.onerror = () => {
+        fetch(name).then(
+          (r) => failLoad(new LoadError(`${name} did not load: the server answered ` +
+                                        `${r.status} ${r.statusText}`.trimEnd() + ".")),
+          (e) => failLoad(new LoadError(`${name} did not load: the connection failed (${e.message}).`)));
+      };
+      document.body.append(script);
+    });
+  }
+
+  async function load() {
+    const [wasm, data] = await Promise.all([download("demo.wasm"), download("demo.data")]);
+    Module.wasmBinary = wasm;
+    Module.getPreloadedPackage = () => data;
+    progressText.textContent = "starting the show...";
+    await loadScript("demo.js");
+  }
+
+  if (location.protocol === "file:") {
+    // Browsers fetch nothing for a page opened from a file, so say how to serve it.
+    const folder = decodeURIComponent(location.pathname.replace(/\/[^/]*$/, "")) || "/";
+    fail("This page was opened as a file, and browsers load no WebAssembly into such " +
+         "a page. Serve its folder, then open http://127.0.0.1:8070/ :",
+         `python3 -m http.server --bind 127.0.0.1 --directory '${folder.replace(/'/g, "'\\''")}' 8070`);
+  } else if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
+    fail("This browser runs no WebAssembly, or it is turned off, and the show is built " +
+         "as WebAssembly: turn it on, or open the page in a browser that has it.");
+  } else {
+    load().catch((e) => fail(e instanceof LoadError ? e.message
+                                                    : `The show did not start: ${e.message || e}`));
+  }
+
+  if (mute) {
+    startButton.hidden = true;
+    muteButton.hidden = true;
+  } else {
     startButton.addEventListener("click", async () => {
-      startButton.textContent = "starting...";
+      if (startButton.disabled) return;
+      startButton.disabled = true;
+      startButton.textContent = runtimeReady ? "starting..." : "starting once loaded...";
       try {
         await startSound();
       } catch (e) {
-        console.error("no sound: " + e);
+        notify(`The browser did not let the page play sound (${e.message || e}): ` +
+               "the show plays without it.");
+        muteButton.hidden = true;
       }
       soundReady = true;
       start();
     });
   }
 
+  // The controls show while the mouse moves, and go once it rests.
+  let restTimer = null;
+  document.addEventListener("mousemove", () => {
+    document.body.classList.add("awake");
+    clearTimeout(restTimer);
+    restTimer = setTimeout(() => document.body.classList.remove("awake"), 2000);
+  });
+
   document.getElementById("fullscreen").addEventListener("click", () => {
     if (document.fullscreenElement) document.exitFullscreen();
-    else box.requestFullscreen().then(fitText, () => {});
+    else document.documentElement.requestFullscreen().then(fitText, () => {});
   });
   document.addEventListener("fullscreenchange", fitText);
 

@@ -36,7 +36,7 @@ try {
                   { width: 960, height: 720, deviceScaleFactor: 1, mobile: false });
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.waitFor("!document.getElementById('start').hidden", 60000, "the start screen");
-  await page.click(480, 360);
+  await page.clickOn("#start");
   console.log("playing the whole show on the page's clock (about two minutes)...");
   await page.waitFor("window.kelpoReady", 400000, "the end of the show");
   stats = await page.evaluate("kelpoStats()");

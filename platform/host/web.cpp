@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/audio_pcm.h"
@@ -154,8 +155,11 @@ void take_keys() {
 bool start(const Options& options, std::string* problem) {
     page = new Page;
     virtual_clock = page_virtual_clock() != 0;
+    // A stop later than the clock counts (292 years of nanoseconds) is no stop:
+    // the show ends long before it. NaN fails the test as well.
     double at = page_stop_at_ms();
-    stop_at = at >= 0 ? static_cast<int64_t>(at) * ns_per_ms : -1;
+    constexpr double latest_stop_ms = static_cast<double>(INT64_MAX / ns_per_ms);
+    stop_at = at >= 0 && at < latest_stop_ms ? static_cast<int64_t>(at) * ns_per_ms : -1;
     slice_ms = page_slice_ms();
     slice_start = emscripten_get_now();
     // The page reads the trace while the show runs; --trace FILE still names

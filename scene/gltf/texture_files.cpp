@@ -1,46 +1,21 @@
 // Finds the texture maps of a scene beside its file and reads them for the glTF export.
 #include "scene/gltf/texture_files.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "image/image_file.h"
-
-namespace {
-
-// The map beside the scene, else in one of the folders beside it (scenes often
-// keep their maps in a folder of their own, such as TEXTURE or maps), the first
-// by name.
-std::string find_map(const std::string& dir, const char* map_name) {
-    std::string path = image::find_file(dir, map_name);
-    if (!path.empty()) return path;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::vector<std::string> folders;
-    for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
-         it.increment(ec))
-        if (it->is_directory(ec)) folders.push_back(it->path().string());
-    std::sort(folders.begin(), folders.end());
-    for (const std::string& folder : folders) {
-        path = image::find_file(folder, map_name);
-        if (!path.empty()) return path;
-    }
-    return "";
-}
-
-}  // namespace
+#include "image/map_file.h"
 
 int gltf_texture_from_file(void* context, const char* map_name, uint8_t** png, size_t* png_size) {
     *png = nullptr;
     *png_size = 0;
     const auto* files = static_cast<const GltfTextureFiles*>(context);
     const std::string dir = files && files->directory ? files->directory : "";
-    const std::string path = find_map(dir, map_name);
+    const std::string path = image::find_map(dir, map_name);
     image::Rgba picture;
     image::Status status = path.empty() ? image::Status::missing : image::load_file(path, &picture);
     std::vector<uint8_t> bytes;

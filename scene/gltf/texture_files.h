@@ -6,11 +6,10 @@
 
 #include "scene/gltf/gltf.h"
 
-// Where the map files are looked for. A map is the file of its name (its last
-// component, matched without regard to case when no file has the exact name) in
-// `directory`, or else in the first folder inside it (by name) that has it; GIF goes through our
-// decoder, the common formats through stb_image. A map that cannot be read is named on standard
-// error with the reason, and its material keeps its colour.
+// Where the map files are looked for: the scene's folder, by image::find_map's
+// rule (beside the scene, else in a folder beside it). GIF goes through our
+// decoder, the common formats through stb_image. A map that cannot be read is
+// named on standard error with the reason, and its material keeps its colour.
 struct GltfTextureFiles {
     const char* directory;  // null or "" for the current directory
 };

@@ -4,6 +4,7 @@
 
 #include "scene/engine.h"
 #include "scene/errors.h"
+#include "scene/io/bulk_array.h"
 #include "scene/io/chunk_ids.h"
 #include "scene/io/chunk_walk.h"
 #include "scene/io/reader3ds.h"
@@ -58,7 +59,7 @@ int vertex_list(Walk& w) {
     // A second list would leave the faces pointing into the freed first one.
     if (!object || object->vertices || !w.u16(&n) || w.left() < size_t{n} * 12) return err_badfile;
     if (n == 0) return err_ok;
-    auto* vertices = static_cast<Vertex*>(std::malloc(n * sizeof(Vertex)));
+    auto* vertices = static_cast<Vertex*>(scene_io::bulk_array(n * sizeof(Vertex)));
     if (!vertices) return err_nomem;
     for (int i = 0; i < n; ++i) {
         Vertex& v = vertices[i];
@@ -76,7 +77,7 @@ int face_list(Walk& w) {
     uint16_t n;
     if (!object || object->faces || !w.u16(&n) || w.left() < size_t{n} * 8) return err_badfile;
     if (n == 0) return err_ok;
-    auto* faces = static_cast<Face*>(std::malloc(n * sizeof(Face)));
+    auto* faces = static_cast<Face*>(scene_io::bulk_array(n * sizeof(Face)));
     if (!faces) return err_nomem;
     Vertex* vertices = object->vertices;
     const uint32_t count = static_cast<uint32_t>(object->num_vertices);
@@ -105,6 +106,23 @@ int face_list(Walk& w) {
     w.pos += size_t{n} * 8;
     object->faces = faces;
     object->num_faces = n;
+    return err_ok;
+}
+
+// One mask per face. The chunk was once passed over wherever it stood, so one
+// outside a mesh or one that does not cover every face is passed over still,
+// rather than refusing a file that loaded before; a second list replaces the
+// first.
+int smoothing(Walk& w) {
+    Object* object = current<Object>(w, world_object);
+    const size_t n = object ? static_cast<size_t>(object->num_faces) : 0;
+    if (n == 0 || w.left() < n * 4) return err_ok;
+    auto* masks = static_cast<uint32_t*>(scene_io::bulk_array(n * sizeof(uint32_t)));
+    if (!masks) return err_nomem;
+    for (size_t i = 0; i < n; ++i) masks[i] = w.u32_at(w.pos + i * 4);
+    w.pos += n * 4;
+    std::free(object->smoothing);
+    object->smoothing = masks;
     return err_ok;
 }
 
@@ -405,7 +423,6 @@ constexpr ChunkEntry world_table[] = {
     {chunk3ds::reflection_map, true, nullptr},
     // Passed over.
     {chunk3ds::point_flags, false, nullptr},
-    {chunk3ds::smoothing, false, nullptr},
     {chunk3ds::mesh_color, false, nullptr},
     {chunk3ds::mesh_texture_info, false, nullptr},
     {chunk3ds::viewport_layout, false, nullptr},
@@ -415,6 +432,7 @@ constexpr ChunkEntry world_table[] = {
     {chunk3ds::vertex_list, false, vertex_list},
     {chunk3ds::face_list, true, face_list},
     {chunk3ds::face_material, false, face_material},
+    {chunk3ds::smoothing, false, smoothing},
     {chunk3ds::mapping, false, mapping},
     {chunk3ds::mesh_matrix, false, mesh_matrix},
     {chunk3ds::light, true, light},

@@ -187,6 +187,18 @@ export class Page {
       await this.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
   }
 
+  // Clicks the middle of the element that `selector` finds.
+  async clickOn(selector) {
+    const at = await this.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)})
+      .getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
+    await this.click(at[0], at[1]);
+  }
+
+  // Runs `source` in every document the page opens next, before the page's own scripts.
+  async beforeScripts(source) {
+    await this.send("Page.addScriptToEvaluateOnNewDocument", { source });
+  }
+
   async screenshot() {
     const { data } = await this.send("Page.captureScreenshot", { format: "png" });
     return Buffer.from(data, "base64");

@@ -6,13 +6,21 @@
 //     text is the one the native program prints;
 //   - Escape in the page ends the show with the short farewell in the page;
 //   - after "click to start" the sound runs: the AudioContext is running and an
-//     AnalyserNode hears the music during the logos.
+//     AnalyserNode hears the music during the logos;
+//   - every way the page can fail to start says so: no WebAssembly, a file that
+//     did not load, the page opened as a file, no JavaScript, the sound refused;
+//   - the page's server answers a malformed address and goes on serving.
 //
-//   node tests/web/web_test.mjs PAGE_DIR NATIVE_DEMO
+//   node tests/web/web_test.mjs PAGE_DIR NATIVE_DEMO [SHOTS_DIR]
+//
+// SHOTS_DIR, when named, receives a screenshot of each state of the page.
 import { execFile } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { request } from "node:http";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync,
+         writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import { promisify } from "node:util";
 
 import { serve } from "../../scripts/serve-web.mjs";
@@ -20,7 +28,7 @@ import { Browser } from "./browser.mjs";
 import { readPalettePng } from "./png.mjs";
 
 const run = promisify(execFile);
-const [pageDir, demo] = process.argv.slice(2);
+const [pageDir, demo, shotsDir] = process.argv.slice(2);
 if (!pageDir || !demo) {
   console.error("usage: node tests/web/web_test.mjs PAGE_DIR NATIVE_DEMO");
   process.exit(2);
@@ -87,16 +95,41 @@ function farewell(stdout) {
   return textScreen(stdout.slice(stdout.indexOf("You have just")));
 }
 
+async function shoot(page, name) {
+  if (shotsDir) writeFileSync(join(shotsDir, `web-show-${name}.png`), await page.screenshot());
+}
+
+// The page's folder without `missing`: the other files linked in.
+function folderWithout(missing) {
+  const dir = join(work, `without-${missing}`);
+  mkdirSync(dir);
+  for (const f of readdirSync(pageDir))
+    if (f !== missing) symlinkSync(resolve(pageDir, f), join(dir, f));
+  return dir;
+}
+
+// The status the server answers for `path`, sent as it is.
+function statusOf(port, path) {
+  return new Promise((done, fail) => {
+    request({ host: "127.0.0.1", port, path }, (r) => {
+      r.resume();
+      done(r.statusCode);
+    }).on("error", fail).end();
+  });
+}
+
 const server = await serve(pageDir, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await Browser.launch();
 
-async function withPage(url, body) {
+// `before`, when given, runs in the page ahead of its own scripts.
+async function withPage(url, body, { before, absolute } = {}) {
   const page = await browser.newPage();
   try {
     await page.send("Emulation.setDeviceMetricsOverride",
                     { width: 800, height: 600, deviceScaleFactor: 1, mobile: false });
-    await page.goto(base + url);
+    if (before) await page.beforeScripts(before);
+    await page.goto(absolute ? url : base + url);
     return await body(page);
   } finally {
     if (page.exceptions.length) console.log(`  page errors: ${page.exceptions.join("; ")}`);
@@ -134,11 +167,12 @@ try {
     assert(wrong.length === 0, `frames differ at ${wrong.join(", ")}`);
   });
 
-  await check("a whole run's trace and farewell equal the native ones", async () => {
+  // A stop time past what the clock counts is no stop: the whole show runs.
+  await check("a whole run's trace and farewell equal the native ones, ?at=1e20 too", async () => {
     const trace = join(work, "native.trace");
     const { stdout } = await run(demo, ["--headless", "--trace", trace]);
     const nativeTrace = readFileSync(trace, "utf8").split("\n").filter((l) => l !== "");
-    await withPage("?clock=virtual&mute", async (page) => {
+    await withPage("?clock=virtual&mute&at=99999999999999999999", async (page) => {
       await page.waitFor("window.kelpoReady", pageTimeoutMs, "the end of the show");
       const webTrace = await page.evaluate("kelpoTrace()");
       const first = nativeTrace.findIndex((l, i) => l !== webTrace[i]);
@@ -160,6 +194,12 @@ try {
       await page.waitFor("kelpoTrace().some((l) => l.endsWith(' mode 13'))", pageTimeoutMs,
                          "graphics mode");
       assert(!(await page.evaluate("window.kelpoReady")), "the show ended by itself");
+      const controlsShown = "getComputedStyle(document.getElementById('controls')).visibility === 'visible'";
+      assert(!(await page.evaluate(controlsShown)), "the controls show over the playing show");
+      await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: 300, y: 200 });
+      await page.waitFor(controlsShown, 5000, "the controls after a mouse move");
+      await shoot(page, "playing-controls");
+      await page.waitFor(`!(${controlsShown})`, 10000, "the controls to go once the mouse rests");
       await page.key("Escape", "Escape", 27);
       await page.waitFor("window.kelpoReady", 10000, "the end after Escape");
       const trace = await page.evaluate("kelpoTrace()");
@@ -169,14 +209,21 @@ try {
       assert(text === expected, `the page's text is ${JSON.stringify(text)}`);
       assert(await page.evaluate("!document.getElementById('text').hidden"),
              "the text screen is not shown");
+      await shoot(page, "farewell");
     });
   });
 
   await check("after a click the sound runs and is heard during the logos", async () => {
     await withPage("", async (page) => {
       await page.waitFor("!document.getElementById('start').hidden", pageTimeoutMs, "the start screen");
+      const intro = await page.evaluate("document.getElementById('intro').innerText");
+      assert(/1990s/.test(intro) && /WebAssembly/.test(intro) && /sound/.test(intro),
+             `the start screen says ${JSON.stringify(intro)}`);
+      await page.waitFor("document.getElementById('progress').value === 1", pageTimeoutMs,
+                         "the progress bar to fill");
+      await shoot(page, "start");
       assert(!(await page.evaluate("window.kelpoAudio")), "sound before the click");
-      await page.click(400, 300);
+      await page.clickOn("#start");
       await page.waitFor("window.kelpoAudio && kelpoAudio.context.state === 'running'", 20000,
                          "a running AudioContext");
       // The loudest sample over two seconds of the logos (they last 15 s).
@@ -194,6 +241,79 @@ try {
       assert(last < 14954, `the logos were over (${last} ms) before the sound was measured`);
       assert(peak > 0.01, `the analyser heard nothing (peak ${peak})`);
     });
+  });
+
+  // Each row: what fails, the page's address, what runs before the page's
+  // scripts, and what the message must say.
+  const failStates = [
+    { name: "no-webassembly", url: "", before: "delete window.WebAssembly;",
+      says: /runs no WebAssembly/ },
+    { name: "missing-data", url: () => serveFolder(folderWithout("demo.data")),
+      says: /^demo\.data did not load: the server answered 404/ },
+    { name: "missing-program", url: () => serveFolder(folderWithout("demo.js")),
+      says: /^demo\.js did not load: the server answered 404/ },
+    { name: "file", url: () => pathToFileURL(resolve(pageDir, "index.html")).href,
+      says: /opened as a file.*python3 -m http\.server --bind 127\.0\.0\.1 --directory '\//s },
+  ];
+  const extraServers = [];
+  async function serveFolder(dir) {
+    const s = await serve(dir, 0);
+    extraServers.push(s);
+    return `http://127.0.0.1:${s.address().port}/`;
+  }
+  try {
+    for (const row of failStates) {
+      await check(`the page says why it cannot start: ${row.name}`, async () => {
+        const url = typeof row.url === "function" ? await row.url() : base + row.url;
+        await withPage(url, async (page) => {
+          await page.waitFor("window.kelpoFailure", 30000, "the failure's message");
+          const text = await page.evaluate("window.kelpoFailure");
+          assert(row.says.test(text), `the message is ${JSON.stringify(text)}`);
+          assert(await page.evaluate("!document.getElementById('message').hidden && " +
+                                     "document.getElementById('start').hidden"),
+                 "the message is hidden or the start button still shows");
+          await shoot(page, row.name);
+        }, { before: row.before, absolute: true });
+      });
+    }
+  } finally {
+    for (const s of extraServers) s.close();
+  }
+
+  await check("the page says it needs JavaScript when scripts are off", async () => {
+    const page = await browser.newPage();
+    try {
+      await page.send("Emulation.setScriptExecutionDisabled", { value: true });
+      await page.goto(base);
+      const text = await page.evaluate("document.body.innerText");
+      assert(/needs JavaScript/.test(text), `the page says ${JSON.stringify(text)}`);
+      await shoot(page, "no-javascript");
+    } finally {
+      await page.close();
+    }
+  });
+
+  await check("with the sound refused the page says so and plays without it", async () => {
+    const before = "window.AudioContext = function () { throw new DOMException(" +
+                   "'not allowed here', 'NotAllowedError'); };";
+    await withPage(base, async (page) => {
+      await page.waitFor("!document.getElementById('start').hidden", pageTimeoutMs, "the start screen");
+      await page.clickOn("#start");
+      await page.waitFor("window.kelpoNotice", 20000, "the notice");
+      const text = await page.evaluate("window.kelpoNotice");
+      assert(/did not let the page play sound \(not allowed here\)/.test(text),
+             `the notice is ${JSON.stringify(text)}`);
+      await page.waitFor("kelpoTrace().some((l) => l.endsWith(' mode 13'))", pageTimeoutMs,
+                         "the show to play without sound");
+      await shoot(page, "sound-refused");
+    }, { before, absolute: true });
+  });
+
+  await check("the server answers a malformed address with 400 and goes on serving", async () => {
+    const port = server.address().port;
+    assert((await statusOf(port, "/%")) === 400, "/% is not answered with 400");
+    assert((await statusOf(port, "/%E0%A4%A")) === 400, "a cut escape is not answered with 400");
+    assert((await statusOf(port, "/")) === 200, "the server stopped serving");
   });
 } finally {
   await browser.close();

@@ -96,7 +96,9 @@ TEST(Compat, FaceGroupIndexPastTheFacesIsStillRefused) {
 std::vector<uint8_t> instanced(bool second_instance) {
     return raw_file(
         [](ChunkWriter& w) {
-            raw_mesh(w, "Box", triangle, {{0, 1, 2, 0}});
+            raw_mesh(w, "Box", triangle, {{0, 1, 2, 0}}, {}, [](ChunkWriter& f) {
+                chunk(f, chunk3ds::smoothing, [](ChunkWriter& c) { c.u32(6); });
+            });
         },
         [=](ChunkWriter& w) {
             chunk(w, chunk3ds::kf_frames, [](ChunkWriter& c) {
@@ -134,6 +136,10 @@ TEST(Compat, AnInstanceNameGivesASharedMeshACopy) {
     ASSERT_EQ(b->num_vertices, 3);
     ASSERT_EQ(b->num_faces, 1);
     EXPECT_EQ(b->faces[0].pb, b->vertices + 1);
+    // The copy has smoothing masks of its own.
+    ASSERT_NE(b->smoothing, nullptr);
+    EXPECT_NE(b->smoothing, a->smoothing);
+    EXPECT_EQ(b->smoothing[0], 6u);
     // Each keeps the file's geometry less its own pivot (file y and z swap).
     EXPECT_FLOAT_EQ(a->vertices[0].pos.x, 0);
     EXPECT_FLOAT_EQ(a->vertices[0].pos.y, 3);

@@ -126,6 +126,68 @@ TEST_F(WorldReader, FacesKeepOnlyTheWrapFlagsAndTheirGroupsMaterial) {
     EXPECT_EQ(o->faces[2].pc, &o->vertices[3]);
 }
 
+// A quad of two faces with a smoothing list of `masks` (as many as given)
+// inside its face list.
+std::vector<uint8_t> smoothed_quad(const std::vector<uint32_t>& masks, bool twice = false) {
+    return raw_file([=](ChunkWriter& w) {
+        raw_mesh(w, "Quad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                 {{0, 1, 2, 0}, {0, 2, 3, 0}}, {}, [=](ChunkWriter& f) {
+                     for (int n = 0; n < (twice ? 2 : 1); ++n)
+                         chunk(f, chunk3ds::smoothing, [&](ChunkWriter& c) {
+                             for (uint32_t m : masks) c.u32(m + n);
+                         });
+                 });
+        // Where no mesh is current, the list has nothing to belong to.
+        chunk(w, chunk3ds::smoothing, [](ChunkWriter& c) { c.u32(7); });
+    });
+}
+
+TEST_F(WorldReader, SmoothingListsGiveEachFaceItsMask) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::vector<uint32_t> expected;  // empty: no masks
+    } cases[] = {
+        {"one per face", smoothed_quad({0x80000001u, 0}), {0x80000001u, 0}},
+        {"more than the faces", smoothed_quad({4, 8, 16}), {4, 8}},
+        // A list that misses faces is passed over, as every list once was.
+        {"fewer than the faces", smoothed_quad({4}), {}},
+        {"a second list replaces the first", smoothed_quad({1, 2}, true), {2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(load(c.file), err_ok);
+        Object* o = find<Object>("Quad");
+        ASSERT_NE(o, nullptr);
+        if (c.expected.empty()) {
+            EXPECT_EQ(o->smoothing, nullptr);
+            continue;
+        }
+        ASSERT_NE(o->smoothing, nullptr);
+        EXPECT_EQ(std::vector<uint32_t>(o->smoothing, o->smoothing + 2), c.expected);
+    }
+}
+
+// The native format does not hold the groups: a scene with them saves the
+// bytes it saved before they were read, and loads back without them.
+TEST_F(WorldReader, NativeFilesKeepTheirBytesWithoutTheGroups) {
+    ASSERT_EQ(load(smoothed_quad({1, 2})), err_ok);
+    ASSERT_NE(find<Object>("Quad")->smoothing, nullptr);
+    std::string with = (temp_dir() / "with_groups.vrn").string();
+    ASSERT_EQ(scene_save(with.c_str(), scene_.scene), err_ok);
+    ASSERT_EQ(load(smoothed_quad({})), err_ok);
+    ASSERT_EQ(find<Object>("Quad")->smoothing, nullptr);
+    std::string without = (temp_dir() / "without_groups.vrn").string();
+    ASSERT_EQ(scene_save(without.c_str(), scene_.scene), err_ok);
+    EXPECT_EQ(read_bytes(with), read_bytes(without));
+
+    scene_free_world(scene_.scene);
+    ASSERT_EQ(scene_load_world(with.c_str(), scene_.scene), err_ok);
+    scene_set_current(scene_.scene);
+    ASSERT_NE(find<Object>("Quad"), nullptr);
+    EXPECT_EQ(find<Object>("Quad")->smoothing, nullptr);
+}
+
 // Ids count materials, meshes, cameras and lights together in file order.
 // A face group finds its material even when a mesh of that name comes first.
 TEST_F(WorldReader, IdsInFileOrderAndGroupsBindMaterials) {
