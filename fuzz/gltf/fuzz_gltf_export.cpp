@@ -79,6 +79,9 @@ void require_finite_accessors(const json& doc, const uint8_t* bin, size_t bin_si
                 require(at + 4 <= bin_size);
                 float f;
                 std::memcpy(&f, bin + at, 4);
+                if (!std::isfinite(f))
+                    std::fprintf(stderr, "not a finite float in the buffer of accessor %s\n",
+                                 a.value("name", std::string("(unnamed)")).c_str());
                 require(std::isfinite(f));
             }
     }
