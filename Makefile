@@ -100,12 +100,13 @@ bench: build-tests
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
 
-# ---- The show in a web page ------------------------------------------------
-# `make web` builds it with Debian's emscripten into $(WEB_OUT)/ (libxmp from
-# Debian's source package, the data files from the native asset maker);
-# `make web-serve` serves it on 127.0.0.1; `make web-test` checks it in headless
-# Chromium against the native program; `make web-bench` measures it on the
-# page's real clock.
+# ---- The show and the scene page on the web ---------------------------------
+# `make web` builds both pages with Debian's emscripten into $(WEB_OUT)/ (libxmp
+# and libimagequant from Debian's source packages, the data files from the
+# native asset maker); `make web-serve` serves them on 127.0.0.1; `make
+# web-test` checks them in headless Chromium against the native programs; `make
+# web-bench` measures the show on the page's real clock and the scene page's
+# first frame and playing rate.
 WEB_OUT   ?= build-web
 WEB_BUILD ?= build-web-cmake
 WEB_PORT  ?= 8070
@@ -117,8 +118,10 @@ WEB_ENV    = NODE_PATH=/usr/share/nodejs
 $(WEB_BUILD)/build.ninja:
 	@./scripts/install-deps.sh web
 	@./scripts/install-deps.sh libxmp-source $(WEB_BUILD)/src
+	@./scripts/install-deps.sh libimagequant-source $(WEB_BUILD)/src
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	    -DKELPO_LIBXMP_SOURCE=$$(ls -d $(CURDIR)/$(WEB_BUILD)/src/libxmp-*/ | head -n 1) \
+	    -DKELPO_LIBIMAGEQUANT_SOURCE=$$(ls -d $(CURDIR)/$(WEB_BUILD)/src/libimagequant-*/ | head -n 1) \
 	    -DKELPO_ASSETMAKER=$(CURDIR)/$(BUILD)/bin/assetmaker -DKELPO_WEB_OUT=$(CURDIR)/$(WEB_OUT)
 
 web: build $(WEB_BUILD)/build.ninja
@@ -129,9 +132,11 @@ web-serve: web
 
 web-test: web
 	node tests/web/web_test.mjs $(WEB_OUT) $(BUILD)/bin/demo
+	node tests/web/viewer_test.mjs $(WEB_OUT) $(BUILD)/bin/scenetool
 
 web-bench: web
 	node bench/web/page_bench.mjs $(WEB_OUT)
+	node bench/web/viewer_bench.mjs $(WEB_OUT)
 
 # Part of `make test` wherever emscripten and chromium are installed (make deps
 # installs them).
