@@ -106,14 +106,18 @@ bool usable_size(int32_t width, int32_t height) {
 // first.
 class Indexer {
 public:
-    bool index(const uint8_t* rgba, size_t count, std::vector<uint8_t>* indices) {
+    // `pixels` of `channels` bytes each (3 or 4); the colours are held as four
+    // bytes, an RGB one with alpha 255.
+    bool index(const uint8_t* pixels, size_t count, int channels, std::vector<uint8_t>* indices) {
         slots_.fill(empty_);
         indices->resize(count);
         uint32_t last = 0;
         int last_index = -1;
+        uint8_t bytes[4] = {0, 0, 0, 255};
         for (size_t i = 0; i < count; ++i) {
+            std::memcpy(bytes, pixels + i * size_t(channels), size_t(channels));
             uint32_t colour;
-            std::memcpy(&colour, rgba + i * 4, 4);
+            std::memcpy(&colour, bytes, 4);
             if (colour != last || last_index < 0) {
                 last_index = find(colour);
                 if (last_index < 0) return false;
@@ -171,21 +175,22 @@ bool encode_png(const IndexedView& picture, std::vector<uint8_t>* png, const Png
     return write(layout, options, png);
 }
 
-bool encode_png(const Rgba& picture, std::vector<uint8_t>* png, const PngOptions& options) {
-    png->clear();
-    if (!usable_size(picture.width, picture.height)) return false;
-    const size_t count = size_t(picture.width) * size_t(picture.height);
-    if (picture.pixels.size() < count * 4) return false;
+namespace {
 
+// A true-colour picture of `channels` bytes a pixel (3, or 4 with alpha), as
+// the smallest PNG type that holds it.
+bool encode_true_colour(int32_t width, int32_t height, const uint8_t* pixels, int channels,
+                        std::vector<uint8_t>* png, const PngOptions& options) {
+    const size_t count = size_t(width) * size_t(height);
     Layout layout;
-    layout.width = picture.width;
-    layout.height = picture.height;
+    layout.width = width;
+    layout.height = height;
     std::vector<uint8_t> indices;
     std::array<png_color, 256> palette;
     std::array<uint8_t, 256> alpha;
     try {
         Indexer indexer;
-        if (indexer.index(picture.pixels.data(), count, &indices)) {
+        if (indexer.index(pixels, count, channels, &indices)) {
             bool opaque = true;
             for (int i = 0; i < indexer.size(); ++i) {
                 uint8_t rgba[4];
@@ -202,18 +207,39 @@ bool encode_png(const Rgba& picture, std::vector<uint8_t>* png, const PngOptions
                 layout.alpha = alpha.data();
                 layout.alpha_size = indexer.size();
             }
+        } else if (channels == 3) {
+            layout.colour_type = PNG_COLOR_TYPE_RGB;
+            layout.rows = pixels;
+            layout.stride = size_t(width) * 3;
         } else {
             bool opaque = true;
-            for (size_t i = 0; i < count && opaque; ++i) opaque = picture.pixels[i * 4 + 3] == 255;
+            for (size_t i = 0; i < count && opaque; ++i) opaque = pixels[i * 4 + 3] == 255;
             layout.colour_type = opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
             layout.strip_alpha = opaque;
-            layout.rows = picture.pixels.data();
-            layout.stride = size_t(picture.width) * 4;
+            layout.rows = pixels;
+            layout.stride = size_t(width) * 4;
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
     return write(layout, options, png);
+}
+
+}  // namespace
+
+bool encode_png(const Rgba& picture, std::vector<uint8_t>* png, const PngOptions& options) {
+    png->clear();
+    if (!usable_size(picture.width, picture.height)) return false;
+    const size_t count = size_t(picture.width) * size_t(picture.height);
+    if (picture.pixels.size() < count * 4) return false;
+    return encode_true_colour(picture.width, picture.height, picture.pixels.data(), 4, png,
+                              options);
+}
+
+bool encode_png(const RgbView& picture, std::vector<uint8_t>* png, const PngOptions& options) {
+    png->clear();
+    if (!usable_size(picture.width, picture.height) || !picture.pixels) return false;
+    return encode_true_colour(picture.width, picture.height, picture.pixels, 3, png, options);
 }
 
 }  // namespace image

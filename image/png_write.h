@@ -5,7 +5,8 @@
 // picture of palette indices is written as one, with its palette; an RGBA
 // picture of 256 colours or fewer is written indexed too (with the alpha of each
 // colour where any is not opaque), others as RGB when every alpha is 255 and as
-// RGBA otherwise. A decoder gets back exactly the pixels it was given.
+// RGBA otherwise; an RGB picture likewise indexed or RGB. A decoder gets back exactly the pixels it
+// was given.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,14 @@ struct IndexedView {
     int32_t height = 0;
     const uint8_t* pixels = nullptr;
     const uint8_t* colours = nullptr;
+};
+
+// A true-colour picture: rows from the top, red, green, blue a pixel, no
+// padding. Not owned.
+struct RgbView {
+    int32_t width = 0;
+    int32_t height = 0;
+    const uint8_t* pixels = nullptr;
 };
 
 // The rows' filter before compression (PNG's filter types; `adaptive` lets
@@ -47,5 +56,7 @@ struct PngOptions {
 bool encode_png(const IndexedView& picture, std::vector<uint8_t>* png,
                 const PngOptions& options = {});
 bool encode_png(const Rgba& picture, std::vector<uint8_t>* png, const PngOptions& options = {});
+// Indexed when it has 256 colours or fewer, RGB otherwise.
+bool encode_png(const RgbView& picture, std::vector<uint8_t>* png, const PngOptions& options = {});
 
 }  // namespace image

@@ -27,10 +27,17 @@ bool write_png(const std::string& path, const Screen& screen, bool square_pixels
         options.down = down / common;
     }
     // Made in memory, then written under a temporary name and renamed: a full
-    // disk leaves no cut picture behind.
+    // disk leaves no cut picture behind. A program's true-colour frame is
+    // written in place of the indices.
+    const size_t count = size_t(screen.width) * size_t(screen.height);
     std::vector<uint8_t> bytes;
-    if (screen.pixels.size() < size_t(screen.width) * size_t(screen.height) ||
-        !image::encode_png(picture, &bytes, options)) {
+    const bool made =
+        screen.rgb.empty()
+            ? screen.pixels.size() >= count && image::encode_png(picture, &bytes, options)
+            : screen.rgb.size() >= count * 3 &&
+                  image::encode_png(image::RgbView{screen.width, screen.height, screen.rgb.data()},
+                                    &bytes, options);
+    if (!made) {
         *problem = "cannot make the picture for " + path;
         return false;
     }

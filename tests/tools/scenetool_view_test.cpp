@@ -3,6 +3,7 @@
 // virtual X server.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +141,51 @@ TEST(ScenetoolFrames, EveryCommandTakesTheFramesInfoPrints) {
     }
 }
 
+// scenetool with standard error on a terminal: what it wrote there, until the
+// text `until` appears (then it is ended) or it ends by itself.
+std::string on_terminal(const std::vector<std::string>& args, const std::string& until) {
+    std::vector<char*> argv{const_cast<char*>(KELPO_SCENETOOL)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);  // EIO once it has ended
+        if (n <= 0) break;
+        seen.append(buffer, size_t(n));
+        if (!until.empty() && seen.find(until) != std::string::npos) {
+            kill(pid, SIGTERM);
+            break;
+        }
+    }
+    waitpid(pid, nullptr, 0);
+    close(master);
+    return seen;
+}
+
+// A long render shows its progress on a terminal, unless --quiet; what does not
+// go to a terminal gets none (the tests above see an empty standard error).
+TEST(ScenetoolRender, ProgressOnATerminalOnly) {
+    const std::string dir = (temp_dir() / "progress").string() + "/";
+    const std::string seen = on_terminal(
+        {"render", "1.3ds", "--frames", "0:100", "--size", "640x480", "-o", dir}, " s left");
+    EXPECT_NE(seen.find(" of 101 frames, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" a second, "), std::string::npos) << seen;
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string quiet = on_terminal(
+        {"render", "1.3ds", "--frames", "0:50", "--size", "640x480", "-q", "-o", dir}, "");
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1100))
+        << "too quick to show progress at all";
+    EXPECT_EQ(quiet, "");
+}
+
 TEST(ScenetoolRender, ErrorsSayWhatIsWrong) {
     // A scene whose maps are not beside it: each is named once, the picture is
     // still written.
@@ -206,6 +252,34 @@ TEST(ScenetoolPlay, HeadlessWritesTheFramesOfOneLoop) {
     EXPECT_NEAR(count, 70, 3);
 }
 
+// The player's pictures are the viewer's true colour, as render draws them
+// (at one sample a pixel, play's default), through the frames the display
+// writes; --palette gives the 256-colour look, as paletted PNG.
+TEST(ScenetoolPlay, FramesAreTrueColourOrThePalettesLook) {
+    const fs::path still = temp_dir() / "still.png";
+    Outcome r = scenetool({"render", "1.3ds", "--frame", "0", "--aa", "1", "-o", still.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (bool palette : {false, true}) {
+        const fs::path dir = temp_dir() / (palette ? "played-palette" : "played");
+        std::vector<std::string> args = {"play",   "1.3ds",   "--headless", "--quiet",
+                                         "--keys", "100:esc", "--frames",   dir.string()};
+        if (palette) args.push_back("--palette");
+        r = scenetool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        ASSERT_FALSE(files.empty());
+        // The PNG colour type: 2 for red, green, blue; 3 for a palette.
+        const std::string bytes = read_file(files.front());
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(int(bytes[25]), palette ? 3 : 2);
+        if (!palette) {
+            EXPECT_EQ(picture(files.front()).pixels, picture(still).pixels);
+        }
+    }
+}
+
 // --size draws the player's pictures at that size: the frames of one loop,
 // and a recording as large as the window at scale 1 (4:3, or the picture's own
 // shape with square pixels).
@@ -242,6 +316,9 @@ TEST(ScenetoolPlay, PlaysAtTheSizeAsked) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         r = scenetool(args);
         ASSERT_EQ(r.status, 0) << r.err;
+        // Said as the player's, not the show's.
+        EXPECT_NE(r.err.find("scenetool play: recorded 00:"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(" of the animation into "), std::string::npos) << r.err;
         const fs::path probed = temp_dir() / "probed.txt";
         std::system(("ffprobe -v error -select_streams v -show_entries stream=width,height -of "
                      "csv=p=0 '" +
