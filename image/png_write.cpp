@@ -200,7 +200,7 @@ bool encode_true_colour(int32_t width, int32_t height, const uint8_t* pixels, in
                 opaque = opaque && rgba[3] == 255;
             }
             layout.rows = indices.data();
-            layout.stride = size_t(picture.width);
+            layout.stride = size_t(width);
             layout.palette = palette.data();
             layout.palette_size = indexer.size();
             if (!opaque) {

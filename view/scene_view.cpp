@@ -700,7 +700,7 @@ void SceneView::place_lamps(const Camera& camera) {
                        light->color.b * multiplier};
         if (light->kind == light_spot) {
             lamp.spot = true;
-            lamp.axis = normalised(sub(transformed(camera.matrix, light->target), lamp.position));
+            lamp.axis = unit(sub(transformed(camera.matrix, light->target), lamp.position));
             // The file's cone angles are whole angles, the fall-off the outer one.
             const float deg = std::numbers::pi_v<float> / 180.0f;
             const float fall = std::clamp(light->falloff, 0.0f, 179.0f);
@@ -796,7 +796,7 @@ void SceneView::shade_run(FaceRun& run, const Camera& camera) {
             look->texture >= 0 ? &textures_[size_t(look->texture)] : nullptr;
 
         const Vector face_normal =
-            normalised(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
+            unit(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
         // A two-sided material is lit on the side the camera sees. A one-sided
         // face seen from behind keeps its normals: on a closed surface that is
         // the far side showing at the outline, which must shade as the near side
@@ -836,7 +836,7 @@ void SceneView::shade_run(FaceRun& run, const Camera& camera) {
             Vector n = face_normal;
             if (!flat) {
                 const int32_t split = mesh.corners[size_t(i) * 3 + k];
-                n = normalised(rotated(normal_matrix, mesh.normals[split]));
+                n = unit(rotated(normal_matrix, mesh.normals[split]));
                 if (dot(n, n) == 0) n = face_normal;
             }
             n = scaled(n, side);

@@ -108,6 +108,21 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PngRgba,
                                            RgbaCase{"many_opaque_wide", 4000, 2, 4000, 0, png_rgb}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A true-colour frame (red, green, blue) is indexed as an opaque RGBA one is.
+TEST(PngRgb, DecodesToItsPixelsIndexedWhereItCan) {
+    for (const auto& [colours, type] : {std::pair{200, png_palette}, std::pair{3000, png_rgb}}) {
+        const image::Rgba rgba = picture_of(100, 60, colours, 0);
+        std::vector<uint8_t> rgb;
+        for (size_t i = 0; i < rgba.pixels.size(); i += 4)
+            rgb.insert(rgb.end(), &rgba.pixels[i], &rgba.pixels[i + 3]);
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(image::encode_png(image::RgbView{100, 60, rgb.data()}, &png));
+        EXPECT_EQ(colour_type(png), type) << colours;
+        int width = 0, height = 0;
+        EXPECT_EQ(decode_rgba(png, &width, &height), rgba.pixels) << colours;
+    }
+}
+
 // An indexed picture keeps its indices and whole palette, and the pixel shape
 // it is given; a square one has no pHYs.
 TEST(PngIndexed, KeepsItsPaletteAndPixelShape) {
@@ -158,6 +173,10 @@ TEST(PngWrite, RefusesWhatIsNotAPictureAndLeavesNothing) {
         {"no colours",
          [&](auto* png) {
              return image::encode_png({4, 3, pixels.data(), nullptr}, png);
+         }},
+        {"no rgb",
+         [](auto* png) {
+             return image::encode_png(image::RgbView{4, 3, nullptr}, png);
          }},
         {"zero height",
          [&](auto* png) {
