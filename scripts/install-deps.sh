@@ -1,12 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages the project needs that this machine lacks.
-#   usage: scripts/install-deps.sh build|run|all|web|libxmp-source DIR
+#   usage: scripts/install-deps.sh build|run|all|web|libxmp-source DIR|libimagequant-source DIR
 #     build: what building the show, its data and its tools needs
 #     run:   that and what playing or recording the show needs (`make run`)
 #     all:   everything, with the tests, benchmarks, fuzzing and the web page
 #            (`make test`)
 #     web:   what the web build and its browser test need (`make web`)
 #     libxmp-source DIR: unpacks libxmp's Debian source package into DIR
+#     libimagequant-source DIR: the same for libimagequant (the scene page's palettes)
 # Runs apt-get as root, or through sudo for other users; does nothing when
 # everything is already there.
 set -e
@@ -22,10 +23,11 @@ RUN="ffmpeg"
 # peers of our readers and writers (giflib, lib3ds, assimp and its test
 # models, openmpt123, sox), a virtual X server for the window's tests, clang's
 # libFuzzer for `make fuzz`, and the certificates npm needs to fetch the glTF
-# validator over https (Debian's nodejs only recommends them).
+# validator over https (Debian's nodejs only recommends them); man-db and
+# bash-completion for the test of the installed man pages and completion.
 TEST="ca-certificates libgtest-dev libgmock-dev libbenchmark-dev libgif-dev lib3ds-dev
 libassimp-dev assimp-testmodels openmpt123 sox libsox-fmt-all xvfb xauth clang
-libclang-rt-14-dev xdotool"
+libclang-rt-14-dev xdotool man-db groff-base bash-completion"
 # The show in a web page (make web, make web-test): Debian's emscripten, headless
 # Chromium for the page's test, and dpkg-dev to unpack libxmp's source package.
 WEB="emscripten chromium dpkg-dev"
@@ -37,14 +39,15 @@ if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1; then SUDO="sudo"; else NO_SUDO=1; fi
 fi
 
-# libxmp's Debian source package, unpacked into DIR (for the web build, which
+# A Debian source package (PACKAGE), unpacked into DIR (for the web build, which
 # compiles it to WebAssembly). Adds deb-src entries for the Debian suites this
 # machine already uses when there are none. apt checks the files it fetches
 # against the suite's signed index.
-libxmp_source() {
-  dir="$1"
-  if ls -d "$dir"/libxmp-*/src >/dev/null 2>&1; then return 0; fi
-  if [ -z "$(apt-cache showsrc libxmp 2>/dev/null)" ]; then
+debian_source() {
+  package="$1"
+  dir="$2"
+  if ls -d "$dir"/"$package"-*/ >/dev/null 2>&1; then return 0; fi
+  if [ -z "$(apt-cache showsrc "$package" 2>/dev/null)" ]; then
     echo "Adding deb-src entries for the Debian suites in use"
     list=/etc/apt/sources.list.d/kelpo-debian-src
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
@@ -60,7 +63,7 @@ libxmp_source() {
     $SUDO apt-get update -qq
   fi
   mkdir -p "$dir"
-  (cd "$dir" && apt-get source -qq libxmp)
+  (cd "$dir" && apt-get source -qq "$package")
 }
 
 case "${1:-all}" in
@@ -68,8 +71,10 @@ case "${1:-all}" in
   run)   WANT="$BUILD $RUN" ;;
   all)   WANT="$BUILD $RUN $TEST $WEB" ;;
   web)   WANT="$WEB" ;;
-  libxmp-source) libxmp_source "$2"; exit 0 ;;
-  *)     echo "usage: $0 build|run|all|web|libxmp-source DIR" >&2; exit 2 ;;
+  libxmp-source) debian_source libxmp "$2"; exit 0 ;;
+  libimagequant-source) debian_source libimagequant "$2"; exit 0 ;;
+  *)     echo "usage: $0 build|run|all|web|libxmp-source DIR|libimagequant-source DIR" >&2
+         exit 2 ;;
 esac
 
 missing=""
