@@ -243,6 +243,7 @@ void start_display(const PlayPlan& plan, const SceneView& view) {
     std::vector<char*> args{const_cast<char*>("scenetool play")};
     for (const std::string& a : plan.display_args) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    platform::set_recorded_subject("the animation");
     platform::init(int(args.size()) - 1, args.data(), plan.view.width, plan.view.height);
     // Before anything lets the window's events in: a key pressed as the window
     // appears would otherwise go to nobody.
