@@ -291,6 +291,8 @@ void play(Player& player, const PlayPlan& plan) {
 int run_play(const CommandLine& line) {
     PlayPlan plan;
     if (int status = read_plan(line, &plan)) return status;
+    // The display's frames are palette indices.
+    plan.view.palette = true;
     auto scene = std::make_unique<ViewedScene>();
     if (!scene->open(plan.file, plan.view)) return 1;
     Camera* camera = nullptr;
