@@ -52,7 +52,7 @@ public:
             presenter_.refresh(index, time);
             return;
         }
-        if (next_.pixels == screen_.pixels && next_.colours == screen_.colours) return;
+        if (same_picture(next_, screen_)) return;
         std::swap(screen_, next_);
         present();
     }
@@ -65,8 +65,7 @@ public:
         // The present waits for that sync, at most one period: the show's clock
         // is the real one and goes on meanwhile, and the refreshes that came due
         // are handed out at the next poll.
-        if (vsync_ && presenter_.at_vsync(machine::now()) >= 0 &&
-            (next_.pixels != screen_.pixels || next_.colours != screen_.colours)) {
+        if (vsync_ && presenter_.at_vsync(machine::now()) >= 0 && !same_picture(next_, screen_)) {
             screen_ = next_;
             present();
         }
@@ -79,6 +78,10 @@ public:
     }
 
 private:
+    static bool same_picture(const Screen& a, const Screen& b) {
+        return a.pixels == b.pixels && a.colours == b.colours && a.rgb == b.rgb;
+    }
+
     void present() {
         if (gone_ || x11_window_gone()) return;
         to_picture(screen_, picture_);
