@@ -588,3 +588,13 @@ TEST_F(ScenetoolTest, FramesNearTwoToTheThirtyTwo) {
         {"play", path, "--headless", "--mute", "--frame", "4294967296", "--size", "32x20"});
     EXPECT_EQ(r.status, 0) << r.err;
 }
+
+// A picture to standard output, as a pipe to another program takes it: the
+// bytes go into whatever the descriptor is, here a file of the test's.
+TEST_F(ScenetoolTest, RenderIntoStandardOutput) {
+    const std::string out = (dir_ / "stream.png").string();
+    Outcome r = scenetool({"render", scene_3ds_, "--size", "40x30", "-o", "/dev/stdout"}, out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(out).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"scene.3ds", "stream.png"}));
+}
