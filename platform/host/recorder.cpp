@@ -319,8 +319,9 @@ public:
             const std::string said = !why.empty()              ? why
                                      : watch_.said_something() ? "ffmpeg: " + watch_.message()
                                                                : "ffmpeg";
-            std::fprintf(stderr, "%sdemo: the recording into %s failed (%s); %s\n", start,
-                         file_.c_str(), said.c_str(), put_aside_incomplete(*out_).c_str());
+            std::fprintf(stderr, "%s%s: the recording into %s failed (%s); %s\n", start,
+                         platform::program(), file_.c_str(), said.c_str(),
+                         put_aside_incomplete(*out_).c_str());
         }
         return ok;
     }
