@@ -12,8 +12,11 @@
 // which is the usual (x, z, -y) of the file's own Z-up axes; mesh-local and world
 // coordinates alike.
 //
-// Motion: glTF has no TCB splines or ease curves, so the engine is evaluated at
-// every frame of the range and the results are written as LINEAR samplers
+// Motion: glTF has no TCB splines or ease curves, so the engine's tracks are
+// evaluated at the frames of the range (an object's own tracks at the frames
+// around their keys where a segment is a straight line or a slerp, which a
+// reader reproduces exactly, and at every frame where it bends; cameras and
+// lights that change at every frame) and the results are written as LINEAR samplers
 // (translation, rotation, scale, morph weights), hide tracks as STEP scale 0 or 1
 // on a node that carries the mesh alone, and field-of-view and light-colour
 // tracks through KHR_animation_pointer (which not every reader supports). A
@@ -30,9 +33,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Supplies a texture map as PNG: the map's file name as the material holds it
-// in, a malloc'd PNG out (freed by the writer with free()). Returns 0 on
-// success; anything else leaves the material with its colour.
+// Supplies a texture map as PNG or JPEG (told apart by JPEG's signature): the
+// map's file name as the material holds it in, a malloc'd picture out (freed by
+// the writer with free()). Returns 0 on success; anything else leaves the
+// material with its colour.
 typedef int (*GltfTextureLoader)(void* context, const char* map_name, uint8_t** png,
                                  size_t* png_size);
 
@@ -68,10 +72,9 @@ void gltf_default_options(GltfOptions* options);
 // Writes the current scene into `out` (freed with gltf_free_document). With a
 // null `stem` it is one .glb with everything inside; otherwise .gltf JSON whose
 // buffer is a side file "<stem>.bin" and whose images are side files
-// "<stem>-<name>.png". 0; 9 without a current scene or world records; 11 for
-// options out of range (fps not above 0, the last frame before the first, an
-// aspect not above 0); 6 for frames outside the scene's range; 1 when out of
-// memory. On failure `out` is left empty.
+// "<stem>-<name>.png" (".jpg" for a JPEG map). 0; 9 without a current scene or world records; 11
+// for options out of range (fps not above 0, the last frame before the first, an aspect not above
+// 0); 6 for frames outside the scene's range; 1 when out of memory. On failure `out` is left empty.
 int gltf_export(const GltfOptions* options, const char* stem, GltfDocument* out);
 void gltf_free_document(GltfDocument* document);
 
