@@ -310,8 +310,9 @@ public:
         std::fflush(stdout);
         const char* start = same_destination(1, 2) ? "\n" : "";
         if (ok) {
-            std::fprintf(stderr, "%sdemo: recorded %02ld:%02ld of the show into %s\n", start,
-                         seconds / 60, seconds % 60, file_.c_str());
+            std::fprintf(stderr, "%s%s: recorded %02ld:%02ld of %s into %s\n", start,
+                         platform::program(), seconds / 60, seconds % 60,
+                         platform::recorded_subject(), file_.c_str());
         } else {
             // A file ffmpeg could not end (a full disk) would not play as what its
             // name says: what it holds is kept under a name that says so.
