@@ -1,5 +1,6 @@
 // Writes the sampled scene as a glTF 2.0 document in memory: the node tree,
 // cameras, lights and the animation.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
@@ -23,9 +24,9 @@ namespace {
 using json = nlohmann::json;
 using namespace gltf_detail;
 
-json vec3_json(const double* v) { return json::array({float(v[0]), float(v[1]), float(v[2])}); }
+json vec3_json(const float* v) { return json::array({float(v[0]), float(v[1]), float(v[2])}); }
 
-json quat_json(const double* q) {
+json quat_json(const float* q) {
     return json::array({float(q[0]), float(q[1]), float(q[2]), float(q[3])});
 }
 
@@ -58,9 +59,10 @@ private:
     json roots_ = json::array();
     json animation_channels_ = json::array();
     json animation_samplers_ = json::array();
-    std::map<std::vector<size_t>, int> inputs_;
+    std::map<std::vector<uint32_t>, int> inputs_;
 
     int mesh_index(const Object* object);
+    size_t buffer_bound() const;
     void build_nodes();
     void object_nodes();
     void mesh_node(size_t i, int mesh, std::vector<std::vector<int>>& children);
@@ -79,22 +81,48 @@ int Exporter::mesh_index(const Object* o) {
     return mesh;
 }
 
+// At least the bytes the meshes and the motion put into the buffer (texture
+// maps aside), so that a long animation's samples are laid in once rather than
+// copied each time the buffer outgrows itself.
+size_t Exporter::buffer_bound() const {
+    auto curve = [](const Curve& c) { return c.frames() * (size_t(c.width) + 1) * 4 + 16; };
+    size_t bytes = 0;
+    for (const ObjectEntry& e : s_.objects) {
+        const Object* o = e.object;
+        auto targets = s_.morph_targets.find(o);
+        const size_t shapes = 1 + (targets == s_.morph_targets.end() ? 0 : targets->second.size());
+        if (o->vertices) bytes += size_t(std::max(o->num_vertices, 0)) * (32 + 12 * shapes) + 64;
+        if (o->faces) bytes += size_t(std::max(o->num_faces, 0)) * 12 + 16;
+        // The hide track's scale is written with three numbers a sample.
+        bytes += curve(e.t) + curve(e.r) + curve(e.s) + curve(e.visible) * 3 + curve(e.weights);
+    }
+    for (const CameraEntry& e : s_.cameras) bytes += curve(e.t) + curve(e.r) + curve(e.yfov);
+    for (const LightEntry& e : s_.lights) bytes += curve(e.t) + curve(e.r) + curve(e.color);
+    return bytes;
+}
+
 // Writes a curve as a channel, or nothing when it is constant.
 void Exporter::channel(const Curve& c, Interp interp, double tol, const json& target) {
     if (c.width == 0 || c.frames() < 2) return;
     std::vector<size_t> kept = kept_samples(c, s_.times, interp, tol);
     if (kept.empty()) return;
-    auto in = inputs_.find(kept);
+    // Channels kept at the same frames share their times.
+    std::vector<uint32_t> frames;
+    frames.reserve(kept.size());
+    for (size_t k : kept) frames.push_back(c.at[k]);
+    auto in = inputs_.find(frames);
     int input;
     if (in != inputs_.end()) {
         input = in->second;
     } else {
         std::vector<float> t;
-        for (size_t k : kept) t.push_back(float(s_.times[k]));
+        t.reserve(frames.size());
+        for (uint32_t f : frames) t.push_back(float(s_.times[f]));
         input = w_.floats(t, 1, 0, true);
-        inputs_[kept] = input;
+        inputs_[frames] = input;
     }
     std::vector<float> values;
+    values.reserve(kept.size() * c.width);
     for (size_t k : kept)
         for (int i = 0; i < c.width; ++i) values.push_back(float(c.row(k)[i]));
     // Morph weights are scalars, one per target for each time.
@@ -230,7 +258,7 @@ void Exporter::motion() {
             Curve scale{3};
             for (size_t k = 0; k < e.visible.frames(); ++k) {
                 double v = e.visible.row(k)[0];
-                scale.add({v, v, v});
+                scale.add(e.visible.at[k], {v, v, v});
             }
             channel(scale, Interp::step, 0, {{"node", e.mesh_node}, {"path", "scale"}});
         }
@@ -296,6 +324,7 @@ void Exporter::finish(GltfDocument* out) {
 
 int Exporter::run(GltfDocument* out) {
     if (int err = sample_scene(scene_, options_, &s_)) return err;
+    w_.bin.reserve(buffer_bound());
     doc_["asset"] = {{"version", "2.0"}, {"generator", "kelpo scene engine"}};
     doc_["nodes"] = json::array();
     for (const char* key : {"images", "samplers", "textures", "materials", "meshes", "cameras"})
