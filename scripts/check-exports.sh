@@ -10,7 +10,8 @@ declared=$(mktemp)
 trap 'rm -f "$exported" "$declared"' EXIT
 # C++ names demangled to their bare identifier, without arguments or namespace
 # (the engine's API has neither overloads nor namespaces).
-nm -D --defined-only "$library" | awk '{ print $NF }' | c++filt |
+# The sanitizer build's own markers (__odr_asan.NAME) are not the library's.
+nm -D --defined-only "$library" | awk '{ print $NF }' | grep -v '^__odr_asan' | c++filt |
   sed -e 's/(.*//' -e 's/.*:://' | sort -u >"$exported"
 # The identifier before the first "(" or "[" of each marked declaration.
 grep -h 'KELPOSCENE_API' "$@" | grep -v '^#define' |
