@@ -333,6 +333,7 @@ void Exporter::warn() {
 void Exporter::finish(GltfDocument* out) {
     json used = json::array();
     if (!s_.lights.empty()) used.push_back("KHR_lights_punctual");
+    for (const std::string& e : materials_.extensions_used()) used.push_back(e);
     bool pointers = false;
     for (const json& c : animation_channels_)
         pointers = pointers || c["target"]["path"] == "pointer";

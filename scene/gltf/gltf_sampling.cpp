@@ -58,10 +58,22 @@ int Sampler::choose_frames() {
             last = options_.last_frame;
         }
         if (!options_.animation) last = first;
-        for (double f = first; f <= last; f += 1.0) frames.push_back(float(f));
+        // One sample per frame: a range that would take more is refused before
+        // anything is allocated for it.
+        if (double(last) - double(first) >= double(gltf_max_samples)) return err_badframe;
+        // Far from 0 a float does not hold every whole frame: each sample is a
+        // frame the engine can tell apart from the one before.
+        for (double f = first; f <= last; f += 1.0)
+            if (frames.empty() || float(f) > frames.back()) frames.push_back(float(f));
         if (frames.back() < last) frames.push_back(last);
     }
     for (float f : frames) out_.times.push_back(double(f - frames[0]) / options_.fps);
+    // The times are written as floats: a rate that makes them infinite or
+    // runs two of them together is out of range.
+    for (size_t k = 1; k < out_.times.size(); ++k)
+        if (!(float(out_.times[k]) > float(out_.times[k - 1])) ||
+            !std::isfinite(float(out_.times[k])))
+            return err_badparam;
     return err_ok;
 }
 
@@ -82,6 +94,11 @@ void Sampler::collect() {
         animated[e.object] = true;
         objects.push_back(std::move(e));
     }
+    // Nodes that share one object (instances) are each evaluated from their own
+    // tracks: the engine leaves the last one's values in the object.
+    std::map<const Object*, int> uses;
+    for (const ObjectEntry& e : objects) ++uses[e.object];
+    for (ObjectEntry& e : objects) e.instance = uses[e.object] > 1;
     for (WorldNode* n = scene_->world; n; n = n->next) {
         if (!n->record) continue;
         if (n->type == world_object) {
@@ -99,6 +116,7 @@ void Sampler::sample_frame() {
     const bool morphing = (scene_get_options() & opt_morph) != 0;
     for (ObjectEntry& e : out_.objects) {
         const Object* o = e.object;
+        int32_t hidden = (o->flags & object_hidden) != 0;
         if (!e.node) {
             // Nothing places an object outside the keyframer: it stays where its
             // vertices are.
@@ -106,14 +124,24 @@ void Sampler::sample_frame() {
             e.r.add({0, 0, 0, 1});
             e.s.add({1, 1, 1});
         } else {
-            D3 t = point_to_gltf(o->translate);
-            Q q = object_rotation(o->rotate);
+            Vector translate = o->translate, scale = o->scale;
+            Quaternion rotate = o->rotate;
+            if (e.instance) {
+                Track** tracks = e.node->tracks;
+                track_eval_vector(tracks[slot_position], scene_->frame, &translate);
+                track_eval_vector(tracks[slot_object_scale], scene_->frame, &scale);
+                track_eval_rotation(tracks[slot_object_rotation], scene_->frame, &rotate);
+                hidden = 0;
+                track_eval_hide(tracks[slot_object_hide], scene_->frame, &hidden);
+            }
+            D3 t = point_to_gltf(translate);
+            Q q = object_rotation(rotate);
             if (e.r.frames()) q = same_side(q, e.r.row(e.r.frames() - 1));
             e.t.add({t.x, t.y, t.z});
             e.r.add({q.x, q.y, q.z, q.w});
-            e.s.add({o->scale.x, o->scale.y, o->scale.z});
+            e.s.add({scale.x, scale.y, scale.z});
         }
-        const bool shown = !(o->flags & (object_hidden | object_display_hidden));
+        const bool shown = !hidden && !(o->flags & object_display_hidden);
         e.visible.add({shown ? 1.0 : 0.0});
         Morph m{-1, -1, 0};
         if (morphing && e.node && (o->flags & object_morph) && morph_partner(o->morph.from, o) &&

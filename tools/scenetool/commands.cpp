@@ -166,6 +166,15 @@ int write_gltf(const char* in, const char* out, GltfOptions options) {
     gltf_use_texture_files(&options, &files);
     errno = 0;
     int err = scene_save_gltf(out, &options);
+    float start = 0, end = 0;
+    if (err == err_badframe && !options.frames_given && scene_get_frames(&start, &end) == err_ok &&
+        double(end) - double(start) >= double(gltf_max_samples)) {
+        std::fprintf(stderr,
+                     "scenetool: cannot save %s: its frames %g to %g are more than the %d one "
+                     "export samples; choose fewer with --frames A:B\n",
+                     out, double(start), double(end), int(gltf_max_samples));
+        return 1;
+    }
     if (err != err_ok) {
         // The export's code says only "internal error" for a file it could not
         // write; errno holds the system's reason.
