@@ -76,6 +76,7 @@ private:
     MaterialWriter materials_;
     std::map<const Object*, int> meshes_;
     std::map<const void*, Repairs> repairs_;  // by the record they concern
+    std::map<const void*, int64_t> keys_skipped_;
     json roots_ = json::array();
     json animation_channels_ = json::array();
     json animation_samplers_ = json::array();
@@ -313,7 +314,7 @@ void Exporter::motion() {
 
 // One line per object, camera and light that lost anything, in the scene's order.
 void Exporter::warn() {
-    const std::map<const void*, int64_t> keys = non_finite_keys(scene_);
+    const std::map<const void*, int64_t>& keys = keys_skipped_;
     auto line = [&](const char* kind, const void* record, const char* name) {
         Repairs r = repairs_[record];
         auto k = keys.find(record);
@@ -367,7 +368,13 @@ void Exporter::finish(GltfDocument* out) {
 }
 
 int Exporter::run(GltfDocument* out) {
-    if (int err = sample_scene(scene_, options_, &s_)) return err;
+    int err;
+    {
+        SkippedKeys skipped(scene_);
+        err = sample_scene(scene_, options_, &s_);
+        keys_skipped_ = skipped.counts();
+    }
+    if (err) return err;
     doc_["asset"] = {{"version", "2.0"}, {"generator", "kelpo scene engine"}};
     doc_["nodes"] = json::array();
     for (const char* key : {"images", "samplers", "textures", "materials", "meshes", "cameras"})

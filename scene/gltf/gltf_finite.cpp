@@ -57,24 +57,75 @@ bool finite(const Vector& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-std::map<const void*, int64_t> non_finite_keys(const Scene* scene) {
-    std::map<const void*, int64_t> out;
+namespace {
+
+bool bad_key(const Key* k, int width, bool rotation) {
+    bool bad = !std::isfinite(k->frame);
+    for (int i = 0; i < width; ++i) bad = bad || !std::isfinite(k->val[i]);
+    if (rotation)
+        bad = bad || !std::isfinite(k->quat.w) || !std::isfinite(k->quat.x) ||
+              !std::isfinite(k->quat.y) || !std::isfinite(k->quat.z);
+    return bad;
+}
+
+// The track's derived fields and tangents after its keys changed.
+void settle(Track* track, bool rotation) {
+    int32_t n = 0;
+    Key* last = nullptr;
+    for (Key* k = track->keys; k; k = k->next, ++n) last = k;
+    track->num_keys = n;
+    track->last = last;
+    track->frames = last ? last->frame : 0;
+    if (n >= 2) {
+        if (rotation)
+            spline_init_rotation(track);
+        else
+            spline_init(track);
+    }
+}
+
+}  // namespace
+
+SkippedKeys::SkippedKeys(Scene* scene) : scene_(scene) {
     for (const TrackNode* n = scene->keyframer; n; n = n->next) {
         if (!n->tracks || !n->record) continue;
         for (int slot = 0; slot < slots(n->type); ++slot) {
-            const Track* track = n->tracks[slot];
-            if (!track) continue;
+            Track* track = n->tracks[slot];
             const int width = value_width(n->type, slot);
-            const Key* first = track->keys;
-            for (const Key* k = first; k; k = k->next) {
-                bool bad = !std::isfinite(k->frame);
-                for (int i = 0; i < width; ++i) bad = bad || !std::isfinite(k->val[i]);
-                if (bad) ++out[n->record];
-                if (k->next == first) break;
+            if (!track || width == 0) continue;
+            const bool rotation = n->type == node_object && slot == slot_object_rotation;
+            const size_t before = taken_.size();
+            for (Key* k = track->keys; k;) {
+                Key* next = k->next;
+                if (bad_key(k, width, rotation)) {
+                    taken_.push_back({track, k, k->prev, k->next, rotation});
+                    if (k->prev) k->prev->next = k->next;
+                    if (k->next) k->next->prev = k->prev;
+                    if (track->keys == k) track->keys = k->next;
+                    ++counts_[n->record];
+                }
+                k = next;
             }
+            if (taken_.size() != before) settle(track, rotation);
         }
     }
-    return out;
+}
+
+SkippedKeys::~SkippedKeys() {
+    if (taken_.empty()) return;
+    // Back in reverse order, each between the neighbours it had.
+    for (auto it = taken_.rbegin(); it != taken_.rend(); ++it) {
+        Key* k = it->key;
+        k->prev = it->prev;
+        k->next = it->next;
+        if (k->prev)
+            k->prev->next = k;
+        else
+            it->track->keys = k;
+        if (k->next) k->next->prev = k;
+    }
+    for (const Taken& t : taken_) settle(t.track, t.rotation);
+    if (scene_->keyframer && scene_->world) scene_update();
 }
 
 void warn_repairs(const char* kind, const char* name, const Repairs& r) {

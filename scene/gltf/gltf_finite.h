@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "scene/scene.h"
 
@@ -29,9 +30,33 @@ struct Repairs {
 
 bool finite(const Vector& v);
 
-// Keys with a non-finite frame or value in the keyframer's tracks, by the world
-// record they animate (a camera's or light's target node counts for it).
-std::map<const void*, int64_t> non_finite_keys(const Scene* scene);
+// Takes the keys with a non-finite frame or value (or, on a rotation track, a
+// non-finite orientation) out of the scene's tracks for as long as it lives, so
+// that the engine's splines run through the finite keys around them; puts them
+// back and evaluates the scene again at its frame when it goes.
+class SkippedKeys {
+public:
+    explicit SkippedKeys(Scene* scene);
+    ~SkippedKeys();
+    SkippedKeys(const SkippedKeys&) = delete;
+    SkippedKeys& operator=(const SkippedKeys&) = delete;
+
+    // The keys taken out, by the world record they animate (a camera's or
+    // light's target node counts for it).
+    const std::map<const void*, int64_t>& counts() const { return counts_; }
+
+private:
+    struct Taken {
+        Track* track;
+        Key* key;
+        Key* prev;  // its neighbours when it was taken out
+        Key* next;
+        bool rotation;
+    };
+    Scene* scene_;
+    std::vector<Taken> taken_;  // in the order taken
+    std::map<const void*, int64_t> counts_;
+};
 
 // The warning line for one record (`kind` "object", "camera" or "light"), on
 // standard error, when anything was left out.
