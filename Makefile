@@ -3,6 +3,7 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
@@ -18,7 +19,7 @@ ALL_FLAGS   = -DKELPO_TESTS=ON -DKELPO_BENCH=ON
 ASAN_FLAGS  = -DKELPO_SANITIZE=ON -DKELPO_TESTS=ON -DKELPO_BENCH=OFF \
               -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1
 
-.PHONY: all deps deps-run show build build-tests build-asan run test test-unit test-asan fuzz \
+.PHONY: all deps deps-run show build build-tests build-asan run test test-unit test-asan test-tsan fuzz \
         bench clean
 
 all: build
@@ -62,9 +63,10 @@ test: build-tests build-asan
 	@failed=""; \
 	$(MAKE) --no-print-directory test-unit || failed="$$failed the tests of $(BUILD);"; \
 	$(MAKE) --no-print-directory test-asan || failed="$$failed the sanitizer suite ($(ASAN_BUILD));"; \
+	$(MAKE) --no-print-directory test-tsan || failed="$$failed the thread sanitizer test ($(TSAN_BUILD));"; \
 	$(MAKE) --no-print-directory test-web-if-installed || failed="$$failed the web page's test;"; \
 	if [ -z "$$failed" ]; then \
-	  echo "make test: every suite passed ($(BUILD), the sanitizer build $(ASAN_BUILD), the web page)"; \
+	  echo "make test: every suite passed ($(BUILD), the sanitizer builds $(ASAN_BUILD) and $(TSAN_BUILD), the web page)"; \
 	else echo "make test: FAILED:$$failed" >&2; exit 1; fi
 
 # One suite each, on the builds as they are; then why any test was skipped.
@@ -75,6 +77,15 @@ test-unit:
 test-asan:
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS); \
 	status=$$?; cd $(CURDIR) && ./scripts/skip-reasons.sh $(ASAN_BUILD); exit $$status
+
+# The engine's per-thread state under ThreadSanitizer: only the test of eight
+# scenes on eight threads is built in that tree, which keeps it to a minute.
+TSAN_FLAGS  = -DKELPO_TSAN=ON -DKELPO_TESTS=ON -DKELPO_BENCH=OFF \
+              -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1
+test-tsan: deps
+	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake -S . -B $(TSAN_BUILD) $(CMAKE_FLAGS) $(TSAN_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target scene_threads_tests
+	cd $(TSAN_BUILD)/bin && TSAN_OPTIONS=halt_on_error=1 ./scene_threads_tests
 
 # Long fuzzing runs with libFuzzer; each target for FUZZ_SECONDS.
 fuzz: deps
@@ -87,14 +98,15 @@ bench: build-tests
 	./scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
 
-# ---- The show in a web page ------------------------------------------------
-# `make web` builds it with Debian's emscripten into $(WEB_OUT)/ (libxmp from
-# Debian's source package, the data files from the native asset maker);
-# `make web-serve` serves it on 127.0.0.1; `make web-test` checks it in headless
-# Chromium against the native program; `make web-bench` measures it on the
-# page's real clock.
+# ---- The show and the scene page on the web ---------------------------------
+# `make web` builds both pages with Debian's emscripten into $(WEB_OUT)/ (libxmp
+# and libimagequant from Debian's source packages, the data files from the
+# native asset maker); `make web-serve` serves them on 127.0.0.1; `make
+# web-test` checks them in headless Chromium against the native programs; `make
+# web-bench` measures the show on the page's real clock and the scene page's
+# first frame and playing rate.
 WEB_OUT   ?= build-web
 WEB_BUILD ?= build-web-cmake
 WEB_PORT  ?= 8070
@@ -106,8 +118,10 @@ WEB_ENV    = NODE_PATH=/usr/share/nodejs
 $(WEB_BUILD)/build.ninja:
 	@./scripts/install-deps.sh web
 	@./scripts/install-deps.sh libxmp-source $(WEB_BUILD)/src
+	@./scripts/install-deps.sh libimagequant-source $(WEB_BUILD)/src
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	    -DKELPO_LIBXMP_SOURCE=$$(ls -d $(CURDIR)/$(WEB_BUILD)/src/libxmp-*/ | head -n 1) \
+	    -DKELPO_LIBIMAGEQUANT_SOURCE=$$(ls -d $(CURDIR)/$(WEB_BUILD)/src/libimagequant-*/ | head -n 1) \
 	    -DKELPO_ASSETMAKER=$(CURDIR)/$(BUILD)/bin/assetmaker -DKELPO_WEB_OUT=$(CURDIR)/$(WEB_OUT)
 
 web: build $(WEB_BUILD)/build.ninja
@@ -118,9 +132,11 @@ web-serve: web
 
 web-test: web
 	node tests/web/web_test.mjs $(WEB_OUT) $(BUILD)/bin/demo
+	node tests/web/viewer_test.mjs $(WEB_OUT) $(BUILD)/bin/scenetool
 
 web-bench: web
 	node bench/web/page_bench.mjs $(WEB_OUT)
+	node bench/web/viewer_bench.mjs $(WEB_OUT)
 
 # Part of `make test` wherever emscripten and chromium are installed (make deps
 # installs them).

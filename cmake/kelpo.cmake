@@ -8,6 +8,12 @@ if(KELPO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The engine's threads checked by ThreadSanitizer, the tests' own code too.
+if(KELPO_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # In the fuzzing build every library carries the sanitizers and libFuzzer's
 # coverage hooks, so that the fuzzers steer by the readers' own branches and any
 # access out of bounds inside them is caught.

@@ -1,7 +1,7 @@
 // The credits scroll: the long credits picture moves up the screen one row a step.
 #include "demo/effects.h"
 #include "demo/show.h"
-#include "gif/gif.h"
+#include "gifload/gif_load.h"
 #include "platform/system.h"
 #include "platform/trace.h"
 #include "platform/vga.h"

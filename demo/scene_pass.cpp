@@ -6,7 +6,7 @@
 #include "demo/music.h"
 #include "demo/show.h"
 #include "display/display.h"
-#include "gif/gif.h"
+#include "gifload/gif_load.h"
 #include "platform/keyboard.h"
 #include "platform/period_pc.h"
 #include "platform/system.h"

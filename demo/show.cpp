@@ -9,7 +9,7 @@
 #include "demo/keyboard.h"
 #include "demo/music.h"
 #include "demo/scene_pass.h"
-#include "gif/gif.h"
+#include "gifload/gif_load.h"
 #include "platform/system.h"
 #include "render/render.h"
 

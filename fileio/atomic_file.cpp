@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+// The web build's C library has no kernel headers; its file system has no /proc.
+#if __has_include(<linux/magic.h>)
+#include <linux/magic.h>
+#endif
+#ifndef PROC_SUPER_MAGIC
+#define PROC_SUPER_MAGIC 0x9fa0
+#endif
 
 namespace fileio {
 

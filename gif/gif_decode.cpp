@@ -1,8 +1,8 @@
 // The steps of gif_load on a file in memory, without the DAC.
 #include "gif/gif_decode.h"
 
-int gif_decode(const uint8_t* data, size_t size, uint8_t* dest, size_t capacity, Palette* palette,
-               int32_t* width, int32_t* height) {
+int gif_decode(const uint8_t* data, size_t size, uint8_t* dest, size_t capacity,
+               GifPalette* palette, int32_t* width, int32_t* height) {
     GifHeader header;
     if (gif_read_header(data, size, &header) != gif_ok) return 0;
     if (palette) *palette = header.palette;

@@ -1,18 +1,24 @@
 // gif/gif_decode.h: the GIF decoder on a file already in memory.
 //
-// gif_load (gif/gif.h) is these steps on a file read in one go: the header first
-// (colour table and size), then the LZW image data. Decoding from memory lets the
-// pixel loop run without file calls, and lets the fuzz target and the benchmark
-// drive the decoder without a file system.
+// The decoder stands on nothing but the standard library: the show's gif_load
+// (gifload/gif_load.h) runs these steps on a file read in one go, the picture
+// files of the engine's tools (image/) on files of any folder. Decoding from
+// memory lets the pixel loop run without file calls, and lets the fuzz target and
+// the benchmark drive the decoder without a file system.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include "display/display.h"  // Palette
+
+// A colour table of 256 entries, red, green, blue, each component as the VGA DAC
+// takes it (0-63). The same array as the display's Palette, so the show hands it
+// to the DAC as it is.
+using GifPalette = std::array<uint8_t, 768>;
 
 // What the decoder takes from the start of the file.
 struct GifHeader {
-    Palette palette;  // colour table, each component >> 2; entries past the table 0
-    int32_t width;    // the image descriptor's size
+    GifPalette palette;  // colour table, each component >> 2; entries past the table 0
+    int32_t width;       // the image descriptor's size
     int32_t height;
     int min_code_size;  // LZW minimum code size as stored
     size_t image_data;  // offset of the first image data sub-block
@@ -46,5 +52,5 @@ GifStatus gif_decode_pixels(const GifHeader& header, const uint8_t* data, size_t
 // `palette` (may be null), the size to `width` and `height` (may be null). Same
 // results as gif_load: 1, or 0 when the data is not a GIF, ends before the image
 // data, has an unusable code size, or memory runs out.
-int gif_decode(const uint8_t* data, size_t size, uint8_t* dest, size_t capacity, Palette* palette,
-               int32_t* width, int32_t* height);
+int gif_decode(const uint8_t* data, size_t size, uint8_t* dest, size_t capacity,
+               GifPalette* palette, int32_t* width, int32_t* height);

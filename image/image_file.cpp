@@ -41,7 +41,7 @@ Status decode_gif(const uint8_t* data, size_t size, Rgba* out) {
     } catch (const std::bad_alloc&) {
         return Status::out_of_memory;
     }
-    Palette palette{};
+    GifPalette palette{};
     int32_t width = 0, height = 0;
     if (!gif_decode(data, size, indices.data(), indices.size(), &palette, &width, &height))
         return Status::unreadable;

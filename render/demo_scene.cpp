@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "gif/gif.h"
+#include "gifload/gif_load.h"
 #include "platform/files.h"
 #include "render/texture_bank.h"
 #include "scene/io/in_directory.h"

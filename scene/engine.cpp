@@ -4,7 +4,9 @@
 #include "scene/errors.h"
 #include "scene/float_bits.h"
 
-EngineState engine_state;
+// One per thread, so that threads load and export scenes of their own side by
+// side (docs/engine.md).
+thread_local EngineState engine_state;
 
 int scene_init(int32_t options) {
     engine_state = EngineState{nullptr, nullptr, options, {}};

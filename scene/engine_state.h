@@ -11,6 +11,8 @@ struct EngineState {
     UpdateWork work;           // counted by the last scene_update
 };
 
-extern EngineState engine_state;
+// The calling thread's: each thread has its own current scene, options and
+// active camera.
+extern thread_local EngineState engine_state;
 
 inline bool option_set(int32_t option) { return (engine_state.options & option) != 0; }

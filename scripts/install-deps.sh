@@ -1,12 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages the project needs that this machine lacks.
-#   usage: scripts/install-deps.sh build|run|all|web|libxmp-source DIR
+#   usage: scripts/install-deps.sh build|run|all|web|libxmp-source DIR|libimagequant-source DIR
 #     build: what building the show, its data and its tools needs
 #     run:   that and what playing or recording the show needs (`make run`)
 #     all:   everything, with the tests, benchmarks, fuzzing and the web page
 #            (`make test`)
 #     web:   what the web build and its browser test need (`make web`)
 #     libxmp-source DIR: unpacks libxmp's Debian source package into DIR
+#     libimagequant-source DIR: the same for libimagequant (the scene page's palettes)
 # Runs apt-get as root, or through sudo for other users; does nothing when
 # everything is already there.
 set -e
@@ -37,14 +38,15 @@ if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1; then SUDO="sudo"; else NO_SUDO=1; fi
 fi
 
-# libxmp's Debian source package, unpacked into DIR (for the web build, which
+# A Debian source package (PACKAGE), unpacked into DIR (for the web build, which
 # compiles it to WebAssembly). Adds deb-src entries for the Debian suites this
 # machine already uses when there are none. apt checks the files it fetches
 # against the suite's signed index.
-libxmp_source() {
-  dir="$1"
-  if ls -d "$dir"/libxmp-*/src >/dev/null 2>&1; then return 0; fi
-  if [ -z "$(apt-cache showsrc libxmp 2>/dev/null)" ]; then
+debian_source() {
+  package="$1"
+  dir="$2"
+  if ls -d "$dir"/"$package"-*/ >/dev/null 2>&1; then return 0; fi
+  if [ -z "$(apt-cache showsrc "$package" 2>/dev/null)" ]; then
     echo "Adding deb-src entries for the Debian suites in use"
     list=/etc/apt/sources.list.d/kelpo-debian-src
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
@@ -60,7 +62,7 @@ libxmp_source() {
     $SUDO apt-get update -qq
   fi
   mkdir -p "$dir"
-  (cd "$dir" && apt-get source -qq libxmp)
+  (cd "$dir" && apt-get source -qq "$package")
 }
 
 case "${1:-all}" in
@@ -68,8 +70,10 @@ case "${1:-all}" in
   run)   WANT="$BUILD $RUN" ;;
   all)   WANT="$BUILD $RUN $TEST $WEB" ;;
   web)   WANT="$WEB" ;;
-  libxmp-source) libxmp_source "$2"; exit 0 ;;
-  *)     echo "usage: $0 build|run|all|web|libxmp-source DIR" >&2; exit 2 ;;
+  libxmp-source) debian_source libxmp "$2"; exit 0 ;;
+  libimagequant-source) debian_source libimagequant "$2"; exit 0 ;;
+  *)     echo "usage: $0 build|run|all|web|libxmp-source DIR|libimagequant-source DIR" >&2
+         exit 2 ;;
 esac
 
 missing=""

@@ -6,7 +6,7 @@
 
 #include "demo/effects.h"
 #include "demo/show.h"
-#include "gif/gif.h"
+#include "gifload/gif_load.h"
 #include "platform/machine.h"
 #include "platform/testing.h"
 

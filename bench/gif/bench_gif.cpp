@@ -79,7 +79,7 @@ void finish(benchmark::State& state, const Sample& sample) {
 
 void decode_ours(benchmark::State& state, const Sample* sample) {
     std::vector<uint8_t> pixels(sample->pixels);
-    Palette palette;
+    GifPalette palette;
     int32_t width, height;
     for (auto _ : state) {
         int ok = gif_decode(sample->file.data(), sample->file.size(), pixels.data(), pixels.size(),

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "gif/gif.h"
+#include "gifload/gif_load.h"
 #include "render/render.h"
 #include "scene/scene.h"
 

@@ -27,7 +27,7 @@ void check_against_reference(const uint8_t* data, size_t size, uint8_t* dest, si
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Palette palette;
+    GifPalette palette;
     int32_t width, height;
     gif_decode(data, size, screen, sizeof screen, &palette, &width, &height);
     gif_decode(data, size, small, sizeof small, nullptr, nullptr, nullptr);

@@ -5,6 +5,7 @@
 
 #include "scene/engine.h"
 #include "scene/errors.h"
+#include "scene/io/bulk_array.h"
 #include "scene/io/chunk_ids.h"
 #include "scene/io/chunk_walk.h"
 #include "scene/io/reader3ds.h"
@@ -220,10 +221,11 @@ Object* copy_mesh(const Object* mesh, const char* name, int32_t id) {
     char* own_name = scene_strdup(name);
     size_t vertex_bytes = size_t(mesh->num_vertices) * sizeof(Vertex);
     size_t face_bytes = size_t(mesh->num_faces) * sizeof(Face);
-    Vertex* vertices = vertex_bytes ? static_cast<Vertex*>(std::malloc(vertex_bytes)) : nullptr;
-    Face* faces = face_bytes ? static_cast<Face*>(std::malloc(face_bytes)) : nullptr;
+    Vertex* vertices =
+        vertex_bytes ? static_cast<Vertex*>(scene_io::bulk_array(vertex_bytes)) : nullptr;
+    Face* faces = face_bytes ? static_cast<Face*>(scene_io::bulk_array(face_bytes)) : nullptr;
     size_t mask_bytes = mesh->smoothing ? size_t(mesh->num_faces) * sizeof(uint32_t) : 0;
-    auto* masks = mask_bytes ? static_cast<uint32_t*>(std::malloc(mask_bytes)) : nullptr;
+    auto* masks = mask_bytes ? static_cast<uint32_t*>(scene_io::bulk_array(mask_bytes)) : nullptr;
     if (!copy || !own_name || (vertex_bytes && !vertices) || (face_bytes && !faces) ||
         (mask_bytes && !masks) || scene_add_world(world_object, copy) != err_ok) {
         std::free(copy);

@@ -6,6 +6,7 @@
 
 #include "scene/engine.h"
 #include "scene/errors.h"
+#include "scene/io/bulk_array.h"
 #include "scene/io/vrn.h"
 #include "scene/io/vrn_format.h"
 #include "scene/io/vrn_load.h"
@@ -80,11 +81,12 @@ int read_light(Reader& r, Scene*) {
 }
 
 int read_vertices(Reader& r, Object* o) {
-    o->vertices =
-        static_cast<Vertex*>(std::calloc(static_cast<size_t>(o->num_vertices), sizeof(Vertex)));
+    o->vertices = static_cast<Vertex*>(
+        scene_io::bulk_array(static_cast<size_t>(o->num_vertices) * sizeof(Vertex)));
     if (!o->vertices) return err_nomem;
     for (int32_t i = 0; i < o->num_vertices; ++i) {
         Vertex& v = o->vertices[i];
+        v = Vertex{};
         if (!r.vector(&v.pos) || !r.f32(&v.u) || !r.f32(&v.v)) return err_badfile;
     }
     return err_ok;
@@ -95,10 +97,12 @@ bool valid_index(int32_t index, const Object* o) { return index >= 0 && index < 
 // The faces' material records are found once the whole world is there
 // (bind_materials).
 int read_faces(Reader& r, Object* o) {
-    o->faces = static_cast<Face*>(std::calloc(static_cast<size_t>(o->num_faces), sizeof(Face)));
+    o->faces =
+        static_cast<Face*>(scene_io::bulk_array(static_cast<size_t>(o->num_faces) * sizeof(Face)));
     if (!o->faces) return err_nomem;
     for (int32_t j = 0; j < o->num_faces; ++j) {
         Face& f = o->faces[j];
+        f = Face{};
         if (!r.i32(&f.a) || !r.i32(&f.b) || !r.i32(&f.c) || !r.i32(&f.flags) || !r.i32(&f.material))
             return err_badfile;
         // An index outside the vertex list would point the face outside the array.

@@ -4,6 +4,7 @@
 
 #include "scene/engine.h"
 #include "scene/errors.h"
+#include "scene/io/bulk_array.h"
 #include "scene/io/chunk_ids.h"
 #include "scene/io/chunk_walk.h"
 #include "scene/io/reader3ds.h"
@@ -58,7 +59,7 @@ int vertex_list(Walk& w) {
     // A second list would leave the faces pointing into the freed first one.
     if (!object || object->vertices || !w.u16(&n) || w.left() < size_t{n} * 12) return err_badfile;
     if (n == 0) return err_ok;
-    auto* vertices = static_cast<Vertex*>(std::malloc(n * sizeof(Vertex)));
+    auto* vertices = static_cast<Vertex*>(scene_io::bulk_array(n * sizeof(Vertex)));
     if (!vertices) return err_nomem;
     for (int i = 0; i < n; ++i) {
         Vertex& v = vertices[i];
@@ -76,7 +77,7 @@ int face_list(Walk& w) {
     uint16_t n;
     if (!object || object->faces || !w.u16(&n) || w.left() < size_t{n} * 8) return err_badfile;
     if (n == 0) return err_ok;
-    auto* faces = static_cast<Face*>(std::malloc(n * sizeof(Face)));
+    auto* faces = static_cast<Face*>(scene_io::bulk_array(n * sizeof(Face)));
     if (!faces) return err_nomem;
     Vertex* vertices = object->vertices;
     const uint32_t count = static_cast<uint32_t>(object->num_vertices);
@@ -116,7 +117,7 @@ int smoothing(Walk& w) {
     Object* object = current<Object>(w, world_object);
     const size_t n = object ? static_cast<size_t>(object->num_faces) : 0;
     if (n == 0 || w.left() < n * 4) return err_ok;
-    auto* masks = static_cast<uint32_t*>(std::malloc(n * sizeof(uint32_t)));
+    auto* masks = static_cast<uint32_t*>(scene_io::bulk_array(n * sizeof(uint32_t)));
     if (!masks) return err_nomem;
     for (size_t i = 0; i < n; ++i) masks[i] = w.u32_at(w.pos + i * 4);
     w.pos += n * 4;

@@ -47,7 +47,7 @@ TEST(GifAllocationFailure, FailsTheCallWithoutWriting) {
     const auto colours = test_colours(256);
     const auto file = gif_encode(32, 32, pixels.data(), colours.data(), 16);
     std::vector<uint8_t> dest(pixels.size(), 0xA5);
-    Palette palette{};
+    GifPalette palette{};
     refuse_nothrow_new = true;
     const int result =
         gif_decode(file.data(), file.size(), dest.data(), dest.size(), &palette, nullptr, nullptr);

@@ -36,7 +36,7 @@ std::vector<uint8_t> cut(size_t length) {
 struct Outcome {
     int result;
     int32_t width = -1, height = -1;
-    Palette palette;
+    GifPalette palette;
 };
 
 // gif_decode with every output filled beforehand, to see what it changes.

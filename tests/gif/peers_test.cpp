@@ -71,7 +71,7 @@ GiflibPicture giflib_decode(const std::vector<uint8_t>& file) {
 void expect_same_as_giflib(const std::vector<uint8_t>& file, const GiflibPicture& peer) {
     const size_t count = size_t(peer.width) * size_t(peer.height);
     std::vector<uint8_t> pixels(count + 1, 0xA5);
-    Palette palette;
+    GifPalette palette;
     int32_t width = -1, height = -1;
     ASSERT_EQ(gif_decode(file.data(), file.size(), pixels.data(), count, &palette, &width, &height),
               1);

@@ -291,7 +291,8 @@ TEST(ScenetoolConvert, FailuresLeaveNoFile) {
         EXPECT_EQ(r.status, 1) << r.err;
         r = scenetool({"convert", "1.3ds", out, "--frames", "50:500"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(scene_error_text(err_badframe)), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("has no frame 500: its frames are 0 to 100"), std::string::npos)
+            << r.err;
     }
     EXPECT_TRUE(fs::is_empty(dir));
     // Usage errors: exit 2.

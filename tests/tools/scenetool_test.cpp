@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,51 +111,138 @@ TEST_F(ScenetoolTest, HelpNamesEveryCommandAndTheExitStatuses) {
     }
 }
 
+// Each command's help lists its own options only, with an example, and
+// nothing of the show's program.
 TEST_F(ScenetoolTest, EachCommandHasItsOwnHelp) {
     struct Case {
         std::vector<std::string> args;
         const char* usage;
+        std::vector<const char*> has, lacks;
     };
-    for (const Case& c : std::vector<Case>{
-             {{"dump", "--help"}, "usage: scenetool dump [--strict] [--frame N] FILE\n"},
-             {{"convert", "a.3ds", "-h"}, "usage: scenetool convert [--strict] IN OUT\n"},
-             {{"info", "--help"}, "usage: scenetool info [--strict] [--frame N] FILE\n"}}) {
+    for (const Case& c :
+         std::vector<Case>{{{"dump", "--help"},
+                            "usage: scenetool dump [OPTIONS] FILE\n",
+                            {"--frame N", "--strict", "Frames:"},
+                            {"--fps", "-o,"}},
+                           {{"convert", "a.3ds", "-h"},
+                            "usage: scenetool convert [OPTIONS] IN OUT | IN... -o DIR\n",
+                            {"--jobs N", "--to FORMAT", "--fps N", "--frames A:B"},
+                            {"--frame N", "--camera"}},
+                           {{"info", "--help"},
+                            "usage: scenetool info [OPTIONS] FILE\n",
+                            {"--frame N"},
+                            {"--fps"}},
+                           {{"render", "x.3ds", "--frame", "1", "--help"},
+                            "usage: scenetool render [OPTIONS] FILE -o OUT\n",
+                            {"--frames A:B[:STEP]", "%04d.png", "NAME.jpg"},
+                            {"--speed", "--jobs"}},
+                           {{"play", "--help"},
+                            "usage: scenetool play [OPTIONS] FILE\n",
+                            {"--speed X", "--record FILE", "--keys LIST"},
+                            {"demo", "--jobs"}}}) {
         Outcome r = scenetool(c.args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\nExample"), std::string::npos) << r.out;
+        for (const char* text : c.has) EXPECT_NE(r.out.find(text), std::string::npos) << text;
+        for (const char* text : c.lacks) EXPECT_EQ(r.out.find(text), std::string::npos) << text;
     }
 }
 
 TEST_F(ScenetoolTest, VersionIsTheProjectVersion) {
-    Outcome r = scenetool({"--version"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, std::string("scenetool ") + KELPO_VERSION + "\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"info", "--version"}, {"play", "--version"}}) {
+        Outcome r = scenetool(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, std::string("scenetool ") + KELPO_VERSION + "\n");
+    }
 }
 
-TEST_F(ScenetoolTest, UsageErrorsExitWithTwo) {
+// Every form of option the commands take, and every usage error: one line
+// naming the option, then the command's help.
+TEST_F(ScenetoolTest, ArgumentFormsAndUsageErrors) {
+    const std::string at_12 = scenetool({"info", "--frame", "12", scene_3ds_}).out;
+    ASSERT_NE(at_12.find("evaluated at:     12"), std::string::npos) << at_12;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"info", "--frame=12", scene_3ds_},
+                                               {"info", scene_3ds_, "-f", "12"},
+                                               {"info", "-f12", scene_3ds_},
+                                               {"info", "--strict", scene_3ds_, "--frame", "12"}}) {
+        Outcome r = scenetool(args);
+        EXPECT_EQ(r.status, 0) << args[1] << r.err;
+        EXPECT_EQ(r.out, at_12) << args[1];
+    }
+    // "--" ends the options: what follows is a file name.
+    Outcome r = scenetool({"info", "--", "--frame"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "scenetool: cannot load --frame: unsupported format\n");
+
     struct Case {
         std::vector<std::string> args;
         const char* message;
+        const char* help;  // the command whose help is named
     };
     for (const Case& c : std::vector<Case>{
-             {{}, "scenetool: no command given\n"},
-             {{"frobnicate"}, "scenetool: unknown command 'frobnicate'\n"},
-             {{"dump"}, "scenetool: dump takes FILE (usage: scenetool dump FILE)\n"},
-             {{"convert", "a.3ds"},
-              "scenetool: convert takes IN OUT (usage: scenetool convert IN OUT)\n"},
+             {{}, "no command given", ""},
+             {{"frobnicate"}, "unknown command 'frobnicate'", ""},
+             {{"--strict", "info", "a.3ds"},
+              "a command comes first, not the option '--strict'",
+              ""},
+             {{"dump"}, "dump takes one FILE (usage: scenetool dump [OPTIONS] FILE)", "dump"},
              {{"info", "a.3ds", "b.3ds"},
-              "scenetool: info takes FILE (usage: scenetool info FILE)\n"},
-             {{"dump", "--frame"}, "scenetool: --frame needs a frame number\n"},
-             {{"dump", "--frame", "ten", "a.3ds"},
-              "scenetool: --frame takes a number, not 'ten'\n"},
-             {{"info", "--frame", "nan", "a.3ds"},
-              "scenetool: --frame takes a number, not 'nan'\n"},
+              "info takes one FILE (usage: scenetool info [OPTIONS] FILE)",
+              "info"},
+             {{"convert", "a.3ds"},
+              "convert takes IN OUT or IN... -o DIR (usage: scenetool convert IN OUT)",
+              "convert"},
+             {{"dump", "--frame"}, "--frame needs N", "dump"},
+             {{"dump", "a.3ds", "-f"}, "-f needs N", "dump"},
+             {{"dump", "--frame", "ten", "a.3ds"}, "--frame takes a number, not 'ten'", "dump"},
+             {{"info", "--frame=nan", "a.3ds"}, "--frame takes a number, not 'nan'", "info"},
+             {{"info", "--frame", "1,5", "a.3ds"}, "--frame takes a number, not '1,5'", "info"},
              {{"convert", "--frame", "1", "a.3ds", "b.vrn"},
-              "scenetool: convert takes no option '--frame'\n"},
-             {{"dump", "--fast", "a.3ds"}, "scenetool: dump takes no option '--fast'\n"}}) {
-        Outcome r = scenetool(c.args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, std::string(c.message) + "Try 'scenetool --help'.\n");
+              "convert takes no option '--frame'",
+              "convert"},
+             {{"dump", "--fast", "a.3ds"}, "dump takes no option '--fast'", "dump"},
+             {{"dump", "-x", "a.3ds"}, "dump takes no option '-x'", "dump"},
+             {{"dump", "--fr", "1", "a.3ds"}, "dump takes no option '--fr'", "dump"},
+             {{"info", "--strict=yes", "a.3ds"}, "--strict takes no value", "info"},
+             {{"convert", "a.3ds", "b.glb", "--fps", "0"},
+              "--fps takes a number from 0.001 to 1000, not '0'",
+              "convert"},
+             {{"convert", "a.3ds", "b.glb", "--fps=1e-45"},
+              "--fps takes a number from 0.001 to 1000, not '1e-45'",
+              "convert"},
+             {{"convert", "a.3ds", "b.glb", "--fps", "3.5e38"},
+              "--fps takes a number from 0.001 to 1000, not '3.5e38'",
+              "convert"},
+             {{"convert", "a.3ds", "b.glb", "--aspect", "1:1e-45"},
+              "--aspect takes W:H or a number, from 1:100 to 100:1, not '1:1e-45'",
+              "convert"},
+             {{"convert", "a.3ds", "b.glb", "--aspect", "101"},
+              "--aspect takes W:H or a number, from 1:100 to 100:1, not '101'",
+              "convert"},
+             {{"convert", "a.3ds", "b.glb", "--frames", "5:1"},
+              "--frames takes A:B with A <= B, not '5:1'",
+              "convert"},
+             {{"convert", "a.3ds", "b.vrn", "--fps", "24"},
+              "--fps, --frames, --no-animation and --aspect are for glTF output",
+              "convert"},
+             {{"convert", "a.3ds", "b.vrn", "--to", "vrn"},
+              "--to and --jobs go with -o DIR",
+              "convert"},
+             {{"convert", "a.3ds", "-o", "out", "--to", "obj"},
+              "--to takes glb, gltf or vrn, not 'obj'",
+              "convert"},
+             {{"convert", "a.3ds", "-o", "out", "--jobs", "0"},
+              "--jobs takes a whole number from 1 to 1024, not '0'",
+              "convert"}}) {
+        r = scenetool(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        const std::string try_line = *c.help
+                                         ? std::string("Try 'scenetool ") + c.help + " --help'.\n"
+                                         : std::string("Try 'scenetool --help'.\n");
+        EXPECT_EQ(r.err, std::string("scenetool: ") + c.message + "\n" + try_line);
         EXPECT_EQ(r.out, "");
     }
 }
@@ -199,7 +287,8 @@ TEST_F(ScenetoolTest, InfoOfASceneWithoutKeyframer) {
     Outcome r = scenetool({"info", path});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("  keyframer nodes:  0\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  frames:           none\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  frames:           0 to 0 (no keyframer)\n"), std::string::npos)
+        << r.out;
 }
 
 // Missing and corrupt files, for each command that reads one.
@@ -250,8 +339,7 @@ TEST_F(ScenetoolTest, FrameOption) {
 
     r = scenetool({"dump", "--frame", "1000", scene_3ds_});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "scenetool: " + scene_3ds_ +
-                         " has no frame 1000: its frames run from 0 to below 100\n");
+    EXPECT_EQ(r.err, "scenetool: " + scene_3ds_ + " has no frame 1000: its frames are 0 to 100\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -412,3 +500,61 @@ TEST_F(ScenetoolTest, OutputFailuresSayTheSystemsReason) {
 }
 
 }  // namespace
+
+// ---- batch convert ----------------------------------------------------------
+
+// 60 files on 8 threads, 3 of them bad: the 57 are written, each as a convert
+// of its own writes it; the 3 are named with their reasons; exit 1; nothing
+// else is left in the folder. Real-world files where they are at hand, the
+// rest our writer's.
+TEST_F(ScenetoolTest, BatchConvertsManyFilesOnThreads) {
+    std::vector<std::string> inputs;
+    std::set<std::string> stems;  // the two folders share some files
+    for (const char* dir : {KELPO_CORPUS "/3ds", "/usr/share/assimp/models/3DS"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec)) {
+            const std::string ext = e.path().extension().string();
+            if (inputs.size() < 57 && (ext == ".3ds" || ext == ".3DS") &&
+                stems.insert(e.path().stem().string()).second &&
+                scenetool({"info", e.path().string()}).status == 0)
+                inputs.push_back(e.path().string());
+        }
+    }
+    const std::vector<uint8_t> bytes = writer3ds::write_file(scene_io_test::feature_scene());
+    for (int i = 0; inputs.size() < 57; ++i)
+        inputs.push_back(write_temp("ours" + std::to_string(i) + ".3ds", bytes));
+    const std::vector<std::string> bad = {write_temp("cut.3ds", {0x4D, 0x4D, 0x10, 0, 0, 0}),
+                                          (dir_ / "missing.3ds").string(),
+                                          write_temp("garbage.vrn", {1, 2, 3, 4})};
+    std::vector<std::string> args{"convert", "-o", (dir_ / "out").string(), "--jobs", "8"};
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        args.push_back(inputs[i]);
+        if (i % 19 == 0) args.push_back(bad[i / 19]);
+    }
+    Outcome r = scenetool(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("scenetool: 57 of 60 files converted, 3 failed:\n"), std::string::npos)
+        << r.err;
+    for (const std::string& b : bad)
+        EXPECT_NE(r.err.find("  cannot load " + b + ": "), std::string::npos) << b << r.err;
+    EXPECT_EQ(files_in(dir_ / "out").size(), 57u);
+    for (size_t i : {size_t(0), inputs.size() / 2, inputs.size() - 1}) {
+        const fs::path one = dir_ / "one.glb";
+        ASSERT_EQ(scenetool({"convert", inputs[i], one.string()}).status, 0);
+        const fs::path batch =
+            dir_ / "out" / fs::path(inputs[i]).filename().replace_extension(".glb");
+        EXPECT_EQ(read_file(batch), read_file(one)) << inputs[i];
+    }
+}
+
+// Two inputs of one name would overwrite each other's output: refused before
+// any is written.
+TEST_F(ScenetoolTest, BatchRefusesTwoInputsOfOneName) {
+    fs::create_directories(dir_ / "other");
+    fs::copy_file(scene_3ds_, dir_ / "other" / "scene.3ds");
+    Outcome r = scenetool({"convert", scene_3ds_, (dir_ / "other" / "scene.3ds").string(), "-o",
+                           (dir_ / "out").string(), "--to", "vrn"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("would both be written to"), std::string::npos) << r.err;
+    EXPECT_TRUE(files_in(dir_ / "out").empty());
+}

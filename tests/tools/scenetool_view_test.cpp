@@ -3,6 +3,7 @@
 // virtual X server.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,7 +92,7 @@ TEST(ScenetoolRender, WritesOnePictureOrAFolderOfThem) {
 
     const fs::path dir = temp_dir() / "frames";
     r = scenetool({"render", "1.3ds", "--frames", "10:30:10", "--size", "96x72", "--camera", "auto",
-                   "-o", dir.string()});
+                   "-o", dir.string() + "/"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -101,6 +102,88 @@ TEST(ScenetoolRender, WritesOnePictureOrAFolderOfThem) {
     EXPECT_EQ(a.width, 96);
     EXPECT_EQ(a.height, 72);
     EXPECT_NE(a.pixels, b.pixels);
+}
+
+// The frames info prints, 0 to 100 for the show's scene, are those every
+// command takes, fractions too; one past either end is refused with the range.
+TEST(ScenetoolFrames, EveryCommandTakesTheFramesInfoPrints) {
+    const fs::path info_out = temp_dir() / "info.txt";
+    ASSERT_EQ(
+        std::system((std::string(KELPO_SCENETOOL) + " info 1.3ds > " + info_out.string()).c_str()),
+        0);
+    ASSERT_NE(read_file(info_out).find("  frames:           0 to 100\n"), std::string::npos);
+    const std::string png = (temp_dir() / "frame.png").string();
+    const std::string glb = (temp_dir() / "frames.glb").string();
+    auto command = [&](const std::string& which, const std::string& frame) {
+        if (which == "render")
+            return std::vector<std::string>{"render", "1.3ds", "-f", frame, "-o", png};
+        if (which == "convert")
+            return std::vector<std::string>{"convert", "1.3ds", glb, "--frames",
+                                            frame + ":" + frame};
+        if (which == "play")
+            return std::vector<std::string>{"play", "1.3ds",   "--headless", "--speed",
+                                            "64",   "--frame", frame};
+        return std::vector<std::string>{which, "1.3ds", "--frame", frame};
+    };
+    for (const char* which : {"dump", "info", "render", "convert", "play"}) {
+        for (const char* frame : {"0", "100", "50.5"}) {
+            Outcome r = scenetool(command(which, frame));
+            EXPECT_EQ(r.status, 0) << which << " " << frame << ": " << r.err;
+        }
+        for (const char* frame : {"-1", "101", "100.001"}) {
+            Outcome r = scenetool(command(which, frame));
+            EXPECT_EQ(r.status, 1) << which << " " << frame;
+            EXPECT_NE(
+                r.err.find(std::string("has no frame ") + frame + ": its frames are 0 to 100"),
+                std::string::npos)
+                << which << " " << r.err;
+        }
+    }
+}
+
+// scenetool with standard error on a terminal: what it wrote there, until the
+// text `until` appears (then it is ended) or it ends by itself.
+std::string on_terminal(const std::vector<std::string>& args, const std::string& until) {
+    std::vector<char*> argv{const_cast<char*>(KELPO_SCENETOOL)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);  // EIO once it has ended
+        if (n <= 0) break;
+        seen.append(buffer, size_t(n));
+        if (!until.empty() && seen.find(until) != std::string::npos) {
+            kill(pid, SIGTERM);
+            break;
+        }
+    }
+    waitpid(pid, nullptr, 0);
+    close(master);
+    return seen;
+}
+
+// A long render shows its progress on a terminal, unless --quiet; what does not
+// go to a terminal gets none (the tests above see an empty standard error).
+TEST(ScenetoolRender, ProgressOnATerminalOnly) {
+    const std::string dir = (temp_dir() / "progress").string() + "/";
+    const std::string seen = on_terminal(
+        {"render", "1.3ds", "--frames", "0:100", "--size", "640x480", "-o", dir}, " s left");
+    EXPECT_NE(seen.find(" of 101 frames, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" a second, "), std::string::npos) << seen;
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string quiet = on_terminal(
+        {"render", "1.3ds", "--frames", "0:50", "--size", "640x480", "-q", "-o", dir}, "");
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1100))
+        << "too quick to show progress at all";
+    EXPECT_EQ(quiet, "");
 }
 
 TEST(ScenetoolRender, ErrorsSayWhatIsWrong) {
@@ -130,7 +213,9 @@ TEST(ScenetoolRender, ErrorsSayWhatIsWrong) {
         {{"render", "1.3ds", "--camera", "Nobody", "-o", "x.png"},
          1,
          "its cameras: Camera01, Camera02, Camera03, Camera04"},
-        {{"render", "1.3ds", "--frame", "500", "-o", "x.png"}, 1, "outside"},
+        {{"render", "1.3ds", "--frame", "500", "-o", "x.png"},
+         1,
+         "has no frame 500: its frames are 0 to 100"},
         {{"render", "1.3ds", "--size", "0x10", "-o", "x.png"}, 2, "--size"},
         {{"render", "1.3ds"}, 2, "-o OUT"},
         {{"render", "1.3ds", "--frames", "5:1", "-o", "x"}, 2, "--frames"},
@@ -139,8 +224,8 @@ TEST(ScenetoolRender, ErrorsSayWhatIsWrong) {
         {{"play", "1.3ds", "--size", "640", "--headless"}, 2, "--size takes WxH"},
         {{"play", "1.3ds", "--size", "9000x480", "--headless"},
          2,
-         "from 1 to 8192, not '9000x480'"},
-        {{"play", "1.3ds", "--headless", "--size"}, 2, "--size takes WxH"},
+         "each side from 1 to 8192 and 268435456 pixels at most, not '9000x480'"},
+        {{"play", "1.3ds", "--headless", "--size"}, 2, "--size needs WxH"},
     };
     for (const Case& c : cases) {
         r = scenetool(c.args);

@@ -1,7 +1,8 @@
 // The show's truck scene as the engine sees it: the file the build wrote, the
 // objects the show textures by name, the face budget, the rest position of
-// every mesh, the wheels rolling, and the cameras framing the truck during the
-// frames the show looks through them.
+// every mesh, the wheels rolling, the cameras framing the truck during the
+// frames the show looks through them, and the stop sign drawn whole by the
+// show's renderer.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "render/render.h"
 #include "scene/scene.h"
 #include "tools/truck/truck_scene.h"
 #include "tools/writer3ds/writer3ds.h"
@@ -285,6 +287,65 @@ TEST_F(TruckScene, EachCameraFramesTheTruckDuringItsShots) {
             EXPECT_TRUE(cx > 40 && cx < 280 && cy > 25 && cy < 175) << cx << " " << cy;
         }
     }
+}
+
+// The sign is drawn whole by the show's renderer: through Camera03, in front of
+// it, no pixel of the plate's bare back shows inside the red face, and through
+// Camera04, behind it, none of the face shows through the back. The textures
+// are made so that the two can be told apart: the sign's texture is 1, its grey
+// corner (where the back and the post are mapped) 2, every other slot 3, the
+// sky 0.
+TEST_F(TruckScene, TheSignsFaceAndBackNeverShowThroughEachOther) {
+    for (int s = 0; s < texture_slots; ++s)
+        for (int v = 0; v < texture_size; ++v)
+            for (int u = 0; u < texture_size; ++u)
+                texture_bank[s][v * texture_size + u] = s != 8 ? 3 : (u < 24 && v < 24 ? 2 : 1);
+    clear_texture_slots();
+    for (WorldNode* n = scene_->world; n; n = n->next)
+        if (n->type == world_object) {
+            auto* o = static_cast<Object*>(n->record);
+            set_texture_slot(o, texture_slot_for_name(o->name));
+        }
+    std::vector<uint8_t> frame(320 * 200);
+    render_into(frame.data(), 320, 200);
+    struct View {
+        const char* camera;
+        int from, to;
+        uint8_t seen, hidden;
+    };
+    for (const View& view : {View{"Camera03", 30, 89, 1, 2}, View{"Camera04", 66, 99, 2, 1}}) {
+        Camera* cam = camera(view.camera);
+        cam->width = 320;
+        cam->height = 200;
+        cam->aspect = 0.75f;
+        active_camera = cam;
+        int worst = 0, worst_frame = -1, seen = 0;
+        for (int f = view.from; f <= view.to; ++f) {
+            show(static_cast<float>(f), cam);
+            std::fill(frame.begin(), frame.end(), 0);
+            draw_ground();
+            build_draw_list();
+            draw_sorted_faces();
+            // A pixel of the hidden side with the seen side on both sides of it,
+            // across or down.
+            auto at = [&](int x, int y) { return frame[y * 320 + x]; };
+            auto seen_at = [&](int x, int y) { return at(x, y) == view.seen; };
+            int cracks = 0;
+            for (int y = 2; y < 197; ++y)
+                for (int x = 2; x < 317; ++x) {
+                    seen += seen_at(x, y);
+                    if (at(x, y) == view.hidden && ((seen_at(x - 2, y) && seen_at(x + 2, y)) ||
+                                                    (seen_at(x, y - 2) && seen_at(x, y + 2))))
+                        ++cracks;
+                }
+            if (cracks > worst) worst = cracks, worst_frame = f;
+        }
+        EXPECT_EQ(worst, 0) << view.camera << " frame " << worst_frame;
+        // The sign is on the screen in those shots: the test looks at something.
+        EXPECT_GT(seen, 2000) << view.camera;
+    }
+    render_into(nullptr, 0, 0);
+    clear_texture_slots();
 }
 
 }  // namespace

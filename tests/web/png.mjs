@@ -1,5 +1,5 @@
-// Reads an 8-bit palette PNG (as --frames writes them): the pixels' indices and
-// the palette's 8-bit colours.
+// Reads the PNG files the native programs write: 8-bit palette pictures (as
+// --frames writes them) and 8-bit RGB or RGBA ones (as scenetool render does).
 import { inflateSync } from "node:zlib";
 
 export function readPalettePng(bytes) {
@@ -50,4 +50,59 @@ export function readPalettePng(bytes) {
     }
   }
   return { width, height, indices, palette };
+}
+
+// Reads an 8-bit RGB or RGBA PNG without interlacing (as scenetool render
+// writes them) into RGBA pixels, alpha 255 where the file has none.
+export function readRgbaPng(bytes) {
+  const signature = [137, 80, 78, 71, 13, 10, 26, 10];
+  if (!signature.every((b, i) => bytes[i] === b)) throw new Error("not a PNG");
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString("latin1", at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (body[8] !== 8 || !channels || body[12] !== 0)
+        throw new Error("not an 8-bit RGB or RGBA PNG without interlacing");
+    } else if (type === "IDAT") {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = new Uint8Array(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? rows[(y - 1) * stride + i - channels] : 0;
+      let predictor;
+      switch (filter) {
+        case 0: predictor = 0; break;
+        case 1: predictor = a; break;
+        case 2: predictor = b; break;
+        case 3: predictor = (a + b) >> 1; break;
+        case 4: {
+          const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+          predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+        default: throw new Error(`bad PNG filter ${filter}`);
+      }
+      rows[y * stride + i] = (raw[y * (stride + 1) + 1 + i] + predictor) & 255;
+    }
+  }
+  const rgba = new Uint8Array(width * height * 4);
+  for (let p = 0; p < width * height; ++p) {
+    for (let k = 0; k < 3; ++k) rgba[p * 4 + k] = rows[p * channels + k];
+    rgba[p * 4 + 3] = channels === 4 ? rows[p * channels + 3] : 255;
+  }
+  return { width, height, rgba };
 }

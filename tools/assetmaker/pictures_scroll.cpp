@@ -171,9 +171,12 @@ art::Image credits_picture() {
                 y += std::stof(line.text);
                 break;
             case Kind::rule:
-                y += 24;
+                // Tight enough that the last note has scrolled off the top
+                // before the scroll stops: the last screen holds the sign-off
+                // alone.
+                y += 14;
                 rule(img, static_cast<int>(y));
-                y += 10;
+                y += 8;
                 break;
             default: {
                 // A pair is two names side by side, centred in the two halves.

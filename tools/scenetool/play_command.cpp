@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "platform/vga.h"
 #include "tools/art/font.h"
 #include "tools/scenetool/commands.h"
+#include "tools/scenetool/frames.h"
+#include "tools/scenetool/numbers.h"
+#include "tools/scenetool/progress.h"
 #include "tools/scenetool/scene_view_setup.h"
 
 namespace scenetool {
@@ -27,16 +31,14 @@ namespace {
 // Scene files give no rate of their own: the keyframer's is 30 frames a second.
 constexpr double frames_per_second = 30.0;
 constexpr double min_speed = 1.0 / 64, max_speed = 64;
+// The display's own limit (platform/system.h).
+constexpr int32_t max_side = 8192;
 // A scene without a keyframer is still with its own camera; the automatic one
 // turns once in this many frames, which make its loop.
 constexpr double automatic_loop_frames = 360.0;
 // Without a window nobody can end a paused player: it ends after this much
 // show time whatever happens.
 constexpr uint32_t unattended_limit_ms = 10 * 60 * 1000;
-
-int play_usage(const char* what, const char* value = nullptr) {
-    return usage_error("play", what, value);
-}
 
 // What the keys asked for since the last picture; filled by the keyboard
 // interrupt.
@@ -136,73 +138,112 @@ std::string speed_text(double speed) {
     return text;
 }
 
-}  // namespace
-
-int run_play(int num_args, char** args) {
-    const char* file = nullptr;
-    std::string camera_name;
+// What the command line asks the player for.
+struct PlayPlan {
+    std::string file;
+    std::string camera;
+    std::optional<double> frame;
     double speed = 1;
     bool quiet = false;
-    bool scale_given = false;
-    // Everything else is the display's, handed to the platform as the show's
-    // command line.
-    std::vector<char*> platform_args{const_cast<char*>("scenetool play")};
-    SceneViewOptions options;
-    for (int i = 0; i < num_args; ++i) {
-        const char* a = args[i];
-        auto value = [&]() -> const char* { return i + 1 < num_args ? args[++i] : nullptr; };
-        if (std::strcmp(a, "--camera") == 0) {
-            const char* v = value();
-            if (!v) return play_usage("--camera needs a camera's name (or auto)");
-            camera_name = v;
-        } else if (std::strcmp(a, "--speed") == 0) {
-            const char* v = value();
-            char* end = nullptr;
-            speed = v ? std::strtod(v, &end) : 0;
-            if (!v || end == v || *end || !(speed >= min_speed && speed <= max_speed))
-                return play_usage("--speed takes a number from 1/64 to 64, not", v ? v : "");
-        } else if (std::strcmp(a, "--quiet") == 0) {
-            quiet = true;
-        } else if (std::strcmp(a, "--size") == 0) {
-            const char* v = value();
-            if (!v || !parse_size(v, &options.width, &options.height))
-                return play_usage("--size takes WxH, each from 1 to 8192, not", v ? v : "");
-        } else if (std::strcmp(a, "--scale") == 0 || std::strncmp(a, "--scale=", 8) == 0) {
-            // The platform checks the value.
-            scale_given = true;
-            platform_args.push_back(const_cast<char*>(a));
-            if (std::strcmp(a, "--scale") == 0 && i + 1 < num_args)
-                platform_args.push_back(args[++i]);
-        } else if (a[0] == '-' && a[1] != '\0') {
-            if (std::strcmp(a, "--square-pixels") == 0) options.square_pixels = true;
-            platform_args.push_back(const_cast<char*>(a));
-        } else if (!file) {
-            file = a;
-        } else {
-            // The value of a display option (--record FILE, --scale N, ...).
-            platform_args.push_back(const_cast<char*>(a));
-        }
-    }
-    if (!file) return play_usage("no scene file given");
+    SceneViewOptions view;
+    // The display's options, handed to the platform as the show's command line.
+    std::vector<std::string> display_args;
+};
 
-    auto scene = std::make_unique<ViewedScene>();
-    if (!scene->open(file, options)) return 1;
-    SceneView& view = scene->view();
-    Camera* camera = nullptr;
-    if (!scene->choose_camera(camera_name, &camera)) return 1;
-    // The cameras `c` goes through: the scene's, then the automatic one.
-    std::vector<Camera*> cameras = view.cameras();
-    cameras.push_back(nullptr);
-    size_t camera_index =
-        size_t(std::find(cameras.begin(), cameras.end(), camera) - cameras.begin());
+// The options the platform reads, of play's.
+bool is_display_option(const std::string& name) {
+    for (const char* o :
+         {"scale", "headless", "record", "frames", "frames-from", "frames-to", "keys", "fullscreen",
+          "integer-scale", "unpaced", "mute", "trace", "square-pixels"})
+        if (name == o) return true;
+    return false;
+}
 
+// 0, or the usage status after saying what is wrong.
+int read_plan(const CommandLine& line, PlayPlan* plan) {
+    const auto& operands = line.operands();
+    if (operands.empty()) return line.usage("no scene file given");
+    if (operands.size() > 1)
+        return line.usage("one scene file only; extra argument", operands[1].c_str());
+    plan->file = operands[0];
+    if (const char* camera = line.value("camera")) plan->camera = camera;
+    if (!frame_option(line, &plan->frame) || !size_option(line, max_side, &plan->view))
+        return exit_usage;
+    if (const char* text = line.value("speed");
+        text &&
+        !(parse_number(text, &plan->speed) && plan->speed >= min_speed && plan->speed <= max_speed))
+        return line.usage("--speed takes a number from 1/64 to 64, not", text);
+    plan->quiet = line.has("quiet");
+    plan->view.square_pixels = line.has("square-pixels");
+    for (const GivenOption& o : line.given())
+        if (is_display_option(o.spec->name))
+            plan->display_args.push_back("--" + std::string(o.spec->name) +
+                                         (o.spec->value ? "=" + o.value : ""));
     // The window and the recording are at most the show's size by default (960
     // pixels wide): a larger picture is shown at its own size, one pixel for one.
-    std::string default_scale = "--scale=" + std::to_string(std::clamp(960 / options.width, 1, 16));
-    if (!scale_given) platform_args.push_back(default_scale.data());
-    platform_args.push_back(nullptr);
-    platform::init(int(platform_args.size()) - 1, platform_args.data(), options.width,
-                   options.height);
+    if (!line.has("scale"))
+        plan->display_args.push_back("--scale=" +
+                                     std::to_string(std::clamp(960 / plan->view.width, 1, 16)));
+    return 0;
+}
+
+// The player's state between pictures.
+struct Player {
+    SceneView& view;
+    std::vector<Camera*> cameras;  // the scene's, then the automatic one (null)
+    size_t camera = 0;
+    double position = 0, speed = 1;
+    bool paused = false;
+
+    double first() const { return view.first_frame(); }
+    // The frames of one loop.
+    double length() const {
+        if (view.animated()) return double(view.last_frame() - view.first_frame());
+        return cameras[camera] ? 0.0 : automatic_loop_frames;
+    }
+    void take_keys() {
+        if (requests.pause) paused = !paused;
+        if (requests.restart) position = first();
+        if (requests.camera) camera = (camera + 1) % cameras.size();
+        if (requests.step) {
+            paused = true;
+            position = std::floor(position + 0.5) + requests.step;
+        }
+        for (; requests.speed > 0; --requests.speed) speed = std::min(speed * 2, max_speed);
+        for (; requests.speed < 0; ++requests.speed) speed = std::max(speed / 2, min_speed);
+        requests = KeyRequests{requests.extended};
+    }
+    // Moves on by `ms` of time; true when one loop is over and `one_loop` asks
+    // to end there.
+    bool advance(uint32_t ms, bool one_loop) {
+        if (!paused) position += ms * frames_per_second * speed / 1000.0;
+        const double end = first() + length();
+        if (position > end) {
+            if (one_loop) {
+                position = end;
+                return true;
+            }
+            position = length() > 0 ? first() + std::fmod(position - first(), length()) : first();
+        }
+        if (position < first()) position = end;
+        return false;
+    }
+    std::string status() const {
+        // Rounded in floating point: a frame far beyond int's range is shown too.
+        char line[160];
+        std::snprintf(line, sizeof line, "frame %.0f/%s  %s  %s%s", std::floor(position + 0.5),
+                      number_text(first() + length()).c_str(),
+                      camera_label(cameras[camera]).c_str(), speed_text(speed).c_str(),
+                      paused ? "  paused" : "");
+        return line;
+    }
+};
+
+void start_display(const PlayPlan& plan, const SceneView& view) {
+    std::vector<char*> args{const_cast<char*>("scenetool play")};
+    for (const std::string& a : plan.display_args) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    platform::init(int(args.size()) - 1, args.data(), plan.view.width, plan.view.height);
     // Before anything lets the window's events in: a key pressed as the window
     // appears would otherwise go to nobody.
     keyboard::set_handler(on_key);
@@ -211,69 +252,64 @@ int run_play(int num_args, char** args) {
     for (int i = 0; i < 256; ++i)
         vga::dac_write(uint8_t(i), palette[i * 3] >> 2, palette[i * 3 + 1] >> 2,
                        palette[i * 3 + 2] >> 2);
+}
 
-    const double first = view.first_frame();
-    auto loop_frames = [&]() {
-        if (view.animated()) return double(view.last_frame() - view.first_frame());
-        return cameras[camera_index] ? 0.0 : automatic_loop_frames;
-    };
+// Shows pictures until a key or the end of one loop (without a window) ends it.
+void play(Player& player, const PlayPlan& plan) {
     // Without a window the player plays one loop and ends.
     const bool one_loop = platform::virtual_clock();
-    double position = first;
-    bool paused = false;
     uint32_t last_ms = platform::now_ms();
     const uint32_t start_ms = last_ms;
-    std::vector<uint8_t> frame(size_t(options.width) * size_t(options.height));
-    StatusLine status(options.width, options.height);
-    int exit_status = 0;
-    for (;;) {
-        if (requests.quit) break;
-        if (requests.pause) paused = !paused;
-        if (requests.restart) position = first;
-        if (requests.camera) camera_index = (camera_index + 1) % cameras.size();
-        if (requests.step) {
-            paused = true;
-            position = std::floor(position + 0.5) + requests.step;
-        }
-        for (; requests.speed > 0; --requests.speed) speed = std::min(speed * 2, max_speed);
-        for (; requests.speed < 0; ++requests.speed) speed = std::max(speed / 2, min_speed);
-        requests = KeyRequests{requests.extended};
-
+    std::vector<uint8_t> frame(size_t(plan.view.width) * size_t(plan.view.height));
+    StatusLine status(plan.view.width, plan.view.height);
+    Progress progress("frames", int64_t(std::ceil(player.length())), plan.quiet || !one_loop);
+    while (!requests.quit) {
+        player.take_keys();
         const uint32_t now = platform::now_ms();
-        if (!paused) position += (now - last_ms) * frames_per_second * speed / 1000.0;
+        bool last_picture = player.advance(now - last_ms, one_loop);
         last_ms = now;
-        const double length = loop_frames();
-        bool last_picture = false;
-        if (position > first + length) {
-            if (one_loop) {
-                position = first + length;
-                last_picture = true;
-            } else {
-                position = length > 0 ? first + std::fmod(position - first, length) : first;
-            }
-        }
-        if (position < first) position = length > 0 ? first + length : first;
         if (one_loop && now - start_ms > unattended_limit_ms) last_picture = true;
-
-        view.draw(float(position), cameras[camera_index]);
-        std::copy(view.pixels().begin(), view.pixels().end(), frame.begin());
-        if (!quiet) {
-            char line[160];
-            std::snprintf(line, sizeof line, "frame %d/%g  %s  %s%s",
-                          int(std::floor(position + 0.5)), first + length,
-                          camera_label(cameras[camera_index]).c_str(), speed_text(speed).c_str(),
-                          paused ? "  paused" : "");
-            status.draw(frame, line, view.text_index(), view.shadow_index());
-        }
+        player.view.draw(float(player.position), player.cameras[player.camera]);
+        std::copy(player.view.pixels().begin(), player.view.pixels().end(), frame.begin());
+        if (!plan.quiet)
+            status.draw(frame, player.status(), player.view.text_index(),
+                        player.view.shadow_index());
         vga::show_frame(frame.data());
+        progress.update(int64_t(player.position - player.first()));
         if (last_picture) break;
         // The next picture when the scene has moved on by about one frame.
         platform::delay_ms(
-            paused ? 20u : uint32_t(std::clamp(1000.0 / (frames_per_second * speed), 1.0, 100.0)));
+            player.paused
+                ? 20u
+                : uint32_t(std::clamp(1000.0 / (frames_per_second * player.speed), 1.0, 100.0)));
     }
+}
+
+}  // namespace
+
+int run_play(const CommandLine& line) {
+    PlayPlan plan;
+    if (int status = read_plan(line, &plan)) return status;
+    auto scene = std::make_unique<ViewedScene>();
+    if (!scene->open(plan.file, plan.view)) return 1;
+    Camera* camera = nullptr;
+    if (!scene->choose_camera(plan.camera, &camera)) return 1;
+    const FrameRange range = frame_range(scene->scene());
+    if (plan.frame && !range.contains(*plan.frame)) {
+        say_no_frame(plan.file, range, *plan.frame);
+        return 1;
+    }
+    Player player{scene->view(), scene->view().cameras()};
+    player.cameras.push_back(nullptr);
+    player.camera = size_t(std::find(player.cameras.begin(), player.cameras.end(), camera) -
+                           player.cameras.begin());
+    player.position = plan.frame.value_or(player.first());
+    player.speed = plan.speed;
+    start_display(plan, scene->view());
+    play(player, plan);
     keyboard::set_handler(nullptr);
     scene.reset();
-    platform::exit(exit_status);
+    platform::exit(0);
 }
 
 }  // namespace scenetool

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
 #include "fileio/atomic_file.h"
 #include "fileio/regular_file.h"
@@ -28,12 +29,28 @@ Outcome engine_outcome(int code) { return code == err_ok ? "" : scene_error_text
 
 Outcome system_outcome() { return std::strerror(errno); }
 
-// Runs `op` with the file's own name while the file's directory is current.
+// Whether the engine, given the whole path, takes the format from the same
+// "." as from the file's own name: always by the last "." (opt_compat), by the
+// first only when no directory of the path has one.
+bool path_names_format(const std::string& path) {
+    if (scene_get_options() & opt_compat) return true;
+    const std::string dir = fs::path(path).parent_path().string();
+    return dir.find('.') == std::string::npos;
+}
+
+// The current directory is the process's: one thread at a time changes it, and
+// the threads of a batch work with absolute paths meanwhile.
+std::mutex directory_change;
+
+// Runs `op` with a name the engine reads the format from rightly: the path
+// itself where it can, else the file's own name while the file's directory is
+// current.
 Outcome in_directory_of(const std::string& path, const std::function<Outcome(const char*)>& op) {
     fs::path p(path);
     std::string name = p.filename().string();
     fs::path dir = p.parent_path();
-    if (dir.empty()) return op(name.c_str());
+    if (dir.empty() || path_names_format(path)) return op(path.c_str());
+    std::lock_guard<std::mutex> lock(directory_change);
     InDirectory here(dir.string());
     if (!here.entered()) {
         errno = here.error();

@@ -3,6 +3,8 @@
 
 #include <cinttypes>
 
+#include "tools/scenetool/frames.h"
+
 namespace scenetool {
 
 namespace {
@@ -73,11 +75,10 @@ void print_info(std::FILE* out, const char* name, const Scene* scene) {
     std::fprintf(out, "%s\n", name);
     for (const Line& line : lines)
         std::fprintf(out, "  %-17s %" PRId64 "\n", line.label, line.value);
-    if (scene->keyframer)
-        std::fprintf(out, "  %-17s %g to %g\n", "frames:", double(scene->frame_start),
-                     double(scene->frame_end));
-    else
-        std::fprintf(out, "  %-17s none\n", "frames:");
+    // The frames every command takes (tools/scenetool/frames.h).
+    const FrameRange range = frame_range(scene);
+    std::fprintf(out, "  %-17s %s to %s%s\n", "frames:", frame_text(float(range.first)).c_str(),
+                 frame_text(float(range.last)).c_str(), range.keyframed ? "" : " (no keyframer)");
 }
 
 }  // namespace scenetool

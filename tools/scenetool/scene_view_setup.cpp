@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "tools/scenetool/commands.h"
+#include "tools/scenetool/numbers.h"
 #include "tools/scenetool/scene_file.h"
 
 namespace scenetool {
@@ -19,8 +21,6 @@ namespace {
 // morphs show, and every update transforms the vertices into the camera's
 // space.
 constexpr int32_t view_options = opt_hierarchy | opt_morph | opt_transform;
-
-constexpr int32_t max_side = 8192;
 
 }  // namespace
 
@@ -79,21 +79,23 @@ bool ViewedScene::choose_camera(const std::string& name, Camera** out) const {
     return false;
 }
 
-bool parse_int(const char* text, int32_t* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end || errno || v < INT32_MIN || v > INT32_MAX) return false;
-    *out = int32_t(v);
-    return true;
-}
-
-bool parse_size(const char* text, int32_t* width, int32_t* height) {
-    const char* x = std::strchr(text, 'x');
-    if (!x) return false;
-    const std::string w(text, x);
-    return parse_int(w.c_str(), width) && parse_int(x + 1, height) && *width >= 1 && *height >= 1 &&
-           *width <= max_side && *height <= max_side;
+bool size_option(const CommandLine& line, int32_t max_side, SceneViewOptions* options) {
+    const char* text = line.value("size");
+    if (!text) return true;
+    const std::string_view all = text;
+    const size_t x = all.find('x');
+    int64_t w = 0, h = 0;
+    if (x != std::string_view::npos && parse_whole(all.substr(0, x), &w) &&
+        parse_whole(all.substr(x + 1), &h) && w >= 1 && h >= 1 && w <= max_side && h <= max_side &&
+        w * h <= max_pixels) {
+        options->width = int32_t(w);
+        options->height = int32_t(h);
+        return true;
+    }
+    line.usage("--size takes WxH, each side from 1 to " + std::to_string(max_side) + " and " +
+                   std::to_string(max_pixels) + " pixels at most, not",
+               text);
+    return false;
 }
 
 std::string camera_label(const Camera* camera) {

@@ -6,12 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "view/scene_view.h"
 #include "scene/scene.h"
+#include "tools/scenetool/command_line.h"
+#include "view/scene_view.h"
 
 namespace scenetool {
-
-constexpr int exit_view_usage = 2;
 
 // A scene loaded with the engine options a viewer needs (hierarchy, morph,
 // transform) and its view; frees the scene when it goes.
@@ -28,6 +27,7 @@ public:
     bool open(const std::string& path, const SceneViewOptions& options);
 
     SceneView& view() { return *view_; }
+    const Scene* scene() const { return scene_; }
 
     // The camera `name` names: "auto" (or no name when the scene has no
     // camera) is the automatic camera (null); no name is otherwise the scene's
@@ -41,11 +41,10 @@ private:
     std::unique_ptr<SceneView> view_;
 };
 
-// "WxH", both from 1 to 8192.
-bool parse_size(const char* text, int32_t* width, int32_t* height);
-
-// A whole number, all of `text`.
-bool parse_int(const char* text, int32_t* out);
+// The value of --size, "WxH" with each side from 1 to `max_side` and at most
+// max_pixels in all, into `options` when given; false after a usage error.
+constexpr int64_t max_pixels = int64_t(16384) * 16384;
+bool size_option(const CommandLine& line, int32_t max_side, SceneViewOptions* options);
 
 // The name a camera goes by on screen and in messages.
 std::string camera_label(const Camera* camera);

@@ -29,7 +29,7 @@ constexpr float start_x = -380, speed = 7, brake_frame = 63, stop_frame = 95;
 constexpr float tyre_major = 7.5f, tyre_minor = 3, tyre_radius = tyre_major + tyre_minor;
 constexpr float front_axle = 38, rear_axle = -30, track_half = 19;
 // Puffs of the tyre smoke's cloud and of its burst.
-constexpr int cloud_puffs = 87, burst_puffs = 73;
+constexpr int cloud_puffs = 30, burst_puffs = 16;
 
 // Where the cameras look: a little above the truck's middle.
 Vec3 truck_look(float frame) { return {truck_x(frame) + 5, 0, 24}; }
@@ -124,11 +124,19 @@ Shape lamp_shape() {
     return metal;
 }
 
+// Where the flag stands: on the left of the road, where the cameras that look
+// along it see it beside the truck rather than in front of it.
+constexpr Vec3 flag_at{-50, 80, 0};
+
 // Both lamps are one mesh, so that the lamp texture's second name is free for
-// the exhaust smoke.
+// the exhaust smoke. The flag's pole is in it too, on the lamps' grey frame: a
+// name of its own would give it the ground's grass.
 void add_lamps(SceneBuilder& b) {
     Shape lamps = placed(lamp_shape(), {-160, 66, 0}, 0);
     lamps.append(placed(lamp_shape(), {200, -66, 0}, pi));
+    Shape pole = cylinder(flag_at, flag_at + Vec3{0, 0, 76}, 1.2f, 4, 1, false);
+    map_into(pole, {0.02f, 0.3f}, {0.05f, 0.7f});
+    lamps.append(pole);
     b.add_object("Box04", "LAMP", lamps, -1, {});
 }
 
@@ -140,8 +148,13 @@ void add_stop_sign(SceneBuilder& b) {
         b.add_object("SignBase01", "GROUND", box({-5, -5, 0}, {5, 5, 2}, 10), -1, {{262, -56, 0}});
     // The plate faces the road the truck comes along (-x), turned well towards
     // the road's right side, so that Camera03 there reads it, with its top up.
+    // Face and back stand 2.5 apart: the renderer sorts faces by their summed
+    // depths, and closer than that, seen towards the screen's edge, triangles
+    // of the back sort nearer than their neighbours on the face and show
+    // through it as slivers (farther apart, the face shows through the back
+    // from Camera04 behind it).
     Shape head = polygon_plate({-1.6f, 0, 0}, {-1, 0, 0}, {0, 0, -1}, 14, 8, 1);
-    Shape back = polygon_plate({-0.2f, 0, 0}, {1, 0, 0}, {0, 0, -1}, 14, 8, 1);
+    Shape back = polygon_plate({0.9f, 0, 0}, {1, 0, 0}, {0, 0, -1}, 14, 8, 1);
     Shape post = box({-1.5f, -1.5f, -62}, {1.5f, 1.5f, -13}, 50);
     back.append(post);
     for (auto& uv : back.uv) uv = {0.03f, 0.03f};
@@ -159,11 +172,8 @@ Shape flag_shape(float phase) {
     });
 }
 
-// On the left of the road, where the cameras that look along it see it beside
-// the truck rather than in front of it.
 void add_flag(SceneBuilder& b) {
-    Placement at{{-50, 80, 0}};
-    b.add_object("FlagPole01", "METAL", cylinder({0, 0, 0}, {0, 0, 76}, 1.2f, 4, 1, false), -1, at);
+    Placement at{flag_at};
     // Named for the red texture: red cloth with the white stripe across it.
     int flag = b.add_object("Conus02", "RED PAINT", flag_shape(0), -1, at);
     b.add_object("FlagWave1", "RED PAINT", flag_shape(0), -1, at, {}, node_hidden);
@@ -269,9 +279,10 @@ Shape tyre_cloud(int count, float size) {
 // When the truck brakes hard its rear tyres smoke: a white cloud round the
 // rear axle, trailing behind it, and at the hardest braking a thick burst of
 // it. Their names give the cloud the chrome texture's pale band and the burst
-// the white stripe of the red paint. So many faces make those frames slow to
-// draw, as they were on the PC, and the short shots on either side of the
-// flash (frame 67) stay on screen long enough to be seen. Which frames a hide
+// the white stripe of the red paint. Their faces make those frames slower to
+// draw, as they were on the PC, but within what the period PC draws in 100 ms:
+// the frame with both, the heaviest of the show, takes seven refreshes, so the
+// cut to the flash reads as a burst rather than a freeze. Which frames a hide
 // track shows depends on the direction of play: the cloud is seen at 66 and 67
 // in the first pass and at 66 and 65 in the second, the burst at 66 in the
 // first pass only.
@@ -376,7 +387,10 @@ void add_truck(SceneBuilder& b) {
     // The tank and the chassis under it are one chrome mesh, mapped onto the
     // pale band of the chrome texture: the tank is the same colour from every
     // camera.
-    Shape tank = cylinder({-36, 0, 0}, {34, 0, 0}, 14, 8, 1, true);
+    // Cut along its length: a side face running the tank's whole length has its
+    // depth at the tank's middle, and the cab's back wall behind the tank's front
+    // end, sorted nearer than that, would show through it.
+    Shape tank = cylinder({-36, 0, 0}, {34, 0, 0}, 14, 8, 5, true);
     tank.append(cylinder({-37, 0, -18.5f}, {63, 0, -18.5f}, 4.5f, 6, 1, false));
     map_into(tank, {0.3f, 0.1f}, {0.36f, 0.9f});
     b.add_object("Oiltank01", "CHROME", tank, truck, {{-17, 0, 36.5f}}, {-1, 0, 0});
@@ -420,13 +434,30 @@ Vec3 camera01_aim(float f) { return {truck_x(f) + 10, 0, 24}; }
 // passes close by.
 constexpr Vec3 camera02{-150, -135, 40};
 
-// Camera03 (frames 30 to 89): looks up the road from high up beside the stop
-// sign, off to the truck's right so that it sees the tanker's side, and widens
-// its view as the truck comes near, so that the truck keeps about the same size.
-constexpr Vec3 camera03{330, -190, 85};
+// Camera03 (frames 30 to 89, and 65 to 75 of the first passes): a crane shot by
+// the stop sign. It starts low beside the road, looking up it at the tanker as
+// it comes, and rises and draws back as the truck brakes, until it looks down
+// on the stopped tanker, the sign beside it and the road beyond. Its view
+// widens with the distance, so that the truck keeps about the same size.
+float crane(float f) {
+    float k = std::clamp((f - 30) / 60, 0.0f, 1.0f);
+    return k * k * (3 - 2 * k);
+}
+Vec3 camera03(float f) {
+    constexpr Vec3 low{300, -170, 30}, high{195, -245, 120};
+    float k = crane(f);
+    return low + (high - low) * k;
+}
+constexpr Vec3 stop_sign{262, -56, 62};
+// From the truck alone to a point between the truck and the sign.
+Vec3 camera03_aim(float f) {
+    Vec3 truck = truck_look(f);
+    Vec3 between = truck + (stop_sign - truck) * 0.35f;
+    return truck + (between - truck) * crane(f);
+}
 float camera03_fov(float f) {
-    Vec3 look = truck_look(f);
-    float d = std::hypot(look.x - camera03.x, look.y - camera03.y);
+    Vec3 eye = camera03(f), look = truck_look(f);
+    float d = std::hypot(look.x - eye.x, look.y - eye.y);
     return 2 * std::atan(125 / d) * 180 / pi;
 }
 
@@ -447,9 +478,8 @@ void add_cameras(SceneBuilder& b) {
     camera_path(
         b, c2, 2, last_frame, 2, [](float) { return camera02; }, truck_look);
 
-    int c3 = b.add_camera(camera_at("Camera03", camera03, truck_look(0)));
-    camera_path(
-        b, c3, 10, last_frame, 5, [](float) { return camera03; }, truck_look);
+    int c3 = b.add_camera(camera_at("Camera03", camera03(0), camera03_aim(0)));
+    camera_path(b, c3, 10, last_frame, 5, camera03, camera03_aim);
     Track& fov = b.track(c3, track_fov);
     for (uint32_t f = 20; f <= last_frame; f += 10)
         fov.keys.push_back(scalar_key(f, camera03_fov(static_cast<float>(f))));

@@ -1,8 +1,9 @@
 // Loading 3DS files: our scene_load (world, bounds, keyframer and the update
 // at frame 0, with the show's options) beside lib3ds_file_load and assimp's
-// ReadFile without post-processing, on the same files in the same run. Ours
-// is timed twice: load after load in this process, and each load in a fresh
-// process of its own, so that a load's dependence on the heap's history shows:
+// ReadFile without post-processing, on the same files in the same run. Each is
+// timed twice: load after load in this process, and each load in a fresh
+// process of its own (fresh_load), so that a load's dependence on the heap's
+// history shows:
 //   - the largest files of the real-world corpus, when it is there, and a
 //     small one with a long rotation track (RotatingCube, 182 keys);
 //   - a mesh of 50 000 faces (about 1 MB), and 200 000 faces in eight meshes
@@ -14,12 +15,13 @@
 #include <lib3ds/file.h>
 #include <assimp/Importer.hpp>
 
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,37 +148,47 @@ void load_ours(benchmark::State& state, const BenchFile& file) {
     scene_done();
 }
 
-// Each load in a fresh process of its own (forked before the heap grows much),
-// timed there: the figure that a load in a used heap should stay near.
-void load_ours_fresh(benchmark::State& state, const BenchFile& file) {
+// The folder of this benchmark's own executable, where fresh_load is built too.
+fs::path own_dir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// Each load in a fresh process of its own (fresh_load, started anew for every
+// iteration), timed there: what a command-line user gets on every run, and the
+// figure that a load in a used heap should stay near. `reader` is "ours",
+// "lib3ds" or "assimp".
+void load_fresh(benchmark::State& state, const std::string& reader, const BenchFile& file) {
+    const std::string program = (own_dir() / "fresh_load").string();
     double faults = 0;
     for (auto _ : state) {
         int pipe_fds[2];
-        if (pipe(pipe_fds) != 0) state.SkipWithError("no pipe");
-        pid_t pid = fork();
-        if (pid == 0) {
-            scene_init(opt_hierarchy | opt_morph | opt_transform);
-            long before = minor_faults();
-            auto start = std::chrono::steady_clock::now();
-            const char* why = load_once(file);
-            double result[2] = {
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                double(minor_faults() - before)};
-            if (why) result[0] = -1;
-            ssize_t written = write(pipe_fds[1], result, sizeof result);
-            _exit(written == sizeof result ? 0 : 1);
-        }
-        close(pipe_fds[1]);
-        double result[2] = {-1, 0};
-        ssize_t got = read(pipe_fds[0], result, sizeof result);
-        close(pipe_fds[0]);
-        waitpid(pid, nullptr, 0);
-        if (got != sizeof result || result[0] < 0) {
-            state.SkipWithError("the load failed");
+        if (pipe(pipe_fds) != 0) {
+            state.SkipWithError("no pipe");
             break;
         }
-        state.SetIterationTime(result[0]);
-        faults += result[1];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+        std::vector<char*> args = {const_cast<char*>(program.c_str()),
+                                   const_cast<char*>(reader.c_str()),
+                                   const_cast<char*>(file.path.c_str()), nullptr};
+        pid_t pid;
+        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipe_fds[1]);
+        std::string out;
+        char chunk[256];
+        for (ssize_t got; spawned == 0 && (got = read(pipe_fds[0], chunk, sizeof chunk)) > 0;)
+            out.append(chunk, static_cast<size_t>(got));
+        close(pipe_fds[0]);
+        int status = 1;
+        if (spawned == 0) waitpid(pid, &status, 0);
+        double seconds = -1, load_faults = 0;
+        if (status != 0 || std::sscanf(out.c_str(), "%lf %lf", &seconds, &load_faults) != 2) {
+            state.SkipWithError((reader + " cannot load it in a fresh process").c_str());
+            break;
+        }
+        state.SetIterationTime(seconds);
+        faults += load_faults;
     }
     state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
@@ -209,14 +221,16 @@ int main(int argc, char** argv) {
     for (const BenchFile& f : files) {
         benchmark::RegisterBenchmark(("load/ours/" + f.label).c_str(), load_ours, f)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("load/ours_fresh_process/" + f.label).c_str(),
-                                     load_ours_fresh, f)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
         benchmark::RegisterBenchmark(("load/lib3ds/" + f.label).c_str(), load_lib3ds, f)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("load/assimp/" + f.label).c_str(), load_assimp, f)
             ->Unit(benchmark::kMillisecond);
+        for (const char* reader : {"ours", "lib3ds", "assimp"})
+            benchmark::RegisterBenchmark(
+                ("load_fresh_process/" + std::string(reader) + "/" + f.label).c_str(), load_fresh,
+                std::string(reader), f)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "gif/gif.h"
+#include "gifload/gif_load.h"
 #include "tests/gif/gif_files.h"
 #include "tests/support/files.h"
 #include "tests/support/trace.h"

@@ -1,13 +1,18 @@
 // gif_load: the decoder on a file of the data directory.
+#include "gifload/gif_load.h"
+
 #include <cstdio>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "display/display.h"
 #include "fileio/regular_file.h"
-#include "gif/gif.h"
 #include "gif/gif_decode.h"
 #include "platform/files.h"
+
+// The decoder's colour table goes to the DAC as it is.
+static_assert(std::is_same_v<GifPalette, Palette>);
 
 Palette gif_palette{};
 GifWork gif_work;

@@ -1,9 +1,10 @@
-// gif/gif.h: decoding of the plain GIF pictures the show reads.
+// gifload/gif_load.h: the show's pictures: a GIF file of the data directory
+// decoded into a buffer, its colour table to the DAC.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include "display/display.h"  // Palette
-#include "gif/gif_decode.h"   // the same decoder on files in memory
+#include "gif/gif_decode.h"   // the decoder these loads run on
 
 // What the loads did, counted so that a slower machine's time for them can be
 // priced: bytes of the files read and pixels decoded. The counts only grow;

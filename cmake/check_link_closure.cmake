@@ -1,0 +1,27 @@
+# Run as `cmake -DCLOSURE=FILE -DBANNED=REGEX -P check_link_closure.cmake`: fails,
+# naming each chain, when a library the closure file lists matches BANNED, or a
+# target it was to list does not exist.
+file(STRINGS "${CLOSURE}" lines)
+set(faults "")
+set(targets 0)
+foreach(line ${lines})
+  if(line MATCHES "^missing (.*)")
+    string(APPEND faults "  no target ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^target ")
+    math(EXPR targets "${targets} + 1")
+  elseif(line MATCHES "^link .* > ([^>]*)$")
+    # Another MATCHES would overwrite the match.
+    set(chain "${line}")
+    if(CMAKE_MATCH_1 MATCHES "${BANNED}")
+      string(REGEX REPLACE "^link " "" chain "${chain}")
+      string(APPEND faults "  ${chain}\n")
+    endif()
+  endif()
+endforeach()
+if(targets EQUAL 0)
+  string(APPEND faults "  no target in ${CLOSURE}\n")
+endif()
+if(faults)
+  message(FATAL_ERROR "Links that the engine's side must not have:\n${faults}")
+endif()
+message(STATUS "${targets} targets link none of ${BANNED}")

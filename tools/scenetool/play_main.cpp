@@ -1,0 +1,34 @@
+// scenetool-play: `scenetool play`, which scenetool starts with its whole
+// command line. It alone links the window, the sound and the stand-in PC.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "fileio/atomic_file.h"
+#include "tools/scenetool/command_specs.h"
+#include "tools/scenetool/commands.h"
+
+int main(int argc, char** argv) {
+    using namespace scenetool;
+    fileio::remove_temporaries_on_signals();
+    // Started as scenetool's "play": the command's name comes first.
+    const int skip = argc > 1 && std::strcmp(argv[1], "play") == 0 ? 2 : 1;
+    const CommandSpec* command = find_command("play");
+    CommandLine line(command->name, command->options);
+    if (!line.parse(argc - skip, argv + skip)) return exit_usage;
+    if (line.help()) {
+        print_command_help(*command);
+        return 0;
+    }
+    if (line.version()) {
+        print_version();
+        return 0;
+    }
+    options.strict = line.has("strict");
+    try {
+        return run_play(line);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "scenetool: out of memory\n");
+        return 1;
+    }
+}
