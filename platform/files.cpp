@@ -102,7 +102,15 @@ std::string follow(std::string base, const std::vector<std::string>& parts) {
 std::string data_directory() {
     std::string cwd = current_directory();
     if (!match_component(cwd, "demo.s3m").empty()) return cwd;
-    return executable_directory();
+    const std::string exe = executable_directory();
+#ifdef KELPO_DATA_FROM_BIN
+    // An installed program: the data in the prefix's share folder.
+    if (match_component(exe, "demo.s3m").empty()) {
+        const std::string installed = exe + "/" KELPO_DATA_FROM_BIN;
+        if (!match_component(installed, "demo.s3m").empty()) return installed;
+    }
+#endif
+    return exe;
 }
 
 std::string resolve_path(const char* dos_name) {

@@ -3,7 +3,8 @@
 // A name such as "TEXTURE\O-KELP.GIF" uses the backslash (or the slash) as a
 // separator, and every component is matched without regard to case, as DOS does.
 // Relative names are resolved in the data directory: the current directory when
-// it holds demo.s3m, otherwise the directory of the executable.
+// it holds demo.s3m, otherwise the directory of the executable, or for an
+// installed program the prefix's share/kelpo when that holds it instead.
 #pragma once
 #include <cstdio>
 #include <string>

@@ -23,10 +23,11 @@ RUN="ffmpeg"
 # peers of our readers and writers (giflib, lib3ds, assimp and its test
 # models, openmpt123, sox), a virtual X server for the window's tests, clang's
 # libFuzzer for `make fuzz`, and the certificates npm needs to fetch the glTF
-# validator over https (Debian's nodejs only recommends them).
+# validator over https (Debian's nodejs only recommends them); man-db and
+# bash-completion for the test of the installed man pages and completion.
 TEST="ca-certificates libgtest-dev libgmock-dev libbenchmark-dev libgif-dev lib3ds-dev
 libassimp-dev assimp-testmodels openmpt123 sox libsox-fmt-all xvfb xauth clang
-libclang-rt-14-dev xdotool"
+libclang-rt-14-dev xdotool man-db groff-base bash-completion"
 # The show in a web page (make web, make web-test): Debian's emscripten, headless
 # Chromium for the page's test, and dpkg-dev to unpack libxmp's source package.
 WEB="emscripten chromium dpkg-dev"
