@@ -87,12 +87,13 @@ test-tsan: deps
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target scene_threads_tests
 	cd $(TSAN_BUILD)/bin && TSAN_OPTIONS=halt_on_error=1 ./scene_threads_tests
 
-# Long fuzzing runs with libFuzzer; each target for FUZZ_SECONDS.
+# Long fuzzing runs with libFuzzer; each target for FUZZ_SECONDS (only those in
+# FUZZ_TARGETS when it is given, e.g. FUZZ_TARGETS="fuzz_gltf_export fuzz_view").
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_FLAGS) -DKELPO_FUZZ=ON \
 	    -DKELPO_TESTS=OFF -DKELPO_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	./scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	./scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench: build-tests
 	./scripts/bench.sh $(BUILD)

@@ -80,12 +80,19 @@ function(kelpo_test name)
                        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# kelpo_fuzzer(name SOURCE libs...): a libFuzzer target. In the fuzzing build
-# (KELPO_FUZZ, clang) it is a real fuzzer; in every other build it links a small
-# driver that replays the target's corpus, registered as a test, so that the
-# sanitizer build runs every fuzz corpus.
+# kelpo_fuzzer(name SOURCE libs... [SEEDS target...]): a libFuzzer target. In the
+# fuzzing build (KELPO_FUZZ, clang) it is a real fuzzer; in every other build it
+# links a small driver that replays the target's corpus, registered as a test, so
+# that the sanitizer build runs every fuzz corpus. SEEDS names other targets
+# whose corpora it replays too (and scripts/fuzz.sh starts it from).
 function(kelpo_fuzzer name source)
-  set(corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+  cmake_parse_arguments(PARSE_ARGV 2 F "" "" "SEEDS")
+  set(corpus)
+  foreach(dir ${name} ${F_SEEDS})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/fuzz/corpus/${dir})
+      list(APPEND corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${dir})
+    endif()
+  endforeach()
   if(KELPO_FUZZ)
     add_executable(${name} ${source})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -97,5 +104,5 @@ function(kelpo_fuzzer name source)
                WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     endif()
   endif()
-  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_link_libraries(${name} PRIVATE ${F_UNPARSED_ARGUMENTS})
 endfunction()

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // The web build's C library has no kernel headers; its file system has no /proc.
@@ -57,22 +58,6 @@ int claim_slot(const char* name) {
 void release_slot(int slot) {
     if (slot >= 0) pending[slot].store(nullptr);
 }
-
-// The signals that remove temporary files stay blocked while one is being made
-// and registered, so that none is made without being known.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : cleaned_signals) sigaddset(&set, sig);
-        pthread_sigmask(SIG_BLOCK, &set, &before_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-
-private:
-    sigset_t before_;
-};
 
 std::string reason(int error) { return std::strerror(error); }
 
@@ -117,6 +102,17 @@ bool through_descriptor(std::string path) {
         path = link[0] == '/' ? link : dir + link;
     }
     return false;
+}
+
+// Whether `path`, which stat found as `given`, is a regular file that an open
+// descriptor holds: written into, not replaced.
+bool descriptor_file(const std::string& path, const struct stat& given) {
+    if (!S_ISREG(given.st_mode)) return false;
+    if (through_descriptor(path)) return true;
+    const std::string target = follow_links(path);
+    struct stat st;
+    return target.empty() || ::stat(target.c_str(), &st) != 0 || st.st_dev != given.st_dev ||
+           st.st_ino != given.st_ino;
 }
 
 bool random_char(char c) {
@@ -235,12 +231,10 @@ bool AtomicFile::open(const std::string& path, const ReplaceOptions& options, st
         if (why) *why = reason(errno);
         return false;
     }
+    // The file an open descriptor holds is written into at its end.
+    if (exists && descriptor_file(path, given)) return open_stream(path, true, options, why);
     struct stat old;
     const bool replacing = ::stat(target_.c_str(), &old) == 0;
-    // The file an open descriptor holds is written into at its end.
-    if (exists && (through_descriptor(path) || !replacing || old.st_dev != given.st_dev ||
-                   old.st_ino != given.st_ino))
-        return open_stream(path, true, options, why);
 
     const std::string dir = dir_of(target_);
     std::string stem, ext;
@@ -390,6 +384,26 @@ bool AtomicFile::commit(std::string* why) {
     return true;
 }
 
+// The signals that remove temporary files also stay blocked while one is being
+// made and registered, so that none is made without being known.
+SignalsHeld::SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : cleaned_signals) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &before_);
+}
+
+SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+RemovedOnSignal::RemovedOnSignal(std::string path) : path_(std::move(path)) {
+    slot_ = claim_slot(path_.c_str());
+}
+
+void RemovedOnSignal::release() {
+    release_slot(slot_);
+    slot_ = -1;
+}
+
 void AtomicFile::discard() {
     const int error = errno;  // the cause of a failure outlives its clean-up
     release_slot(slot_);
@@ -426,25 +440,23 @@ bool can_replace(const std::string& path, std::string* why) {
     struct stat given;
     const bool exists = ::stat(path.c_str(), &given) == 0;
     if (exists && S_ISDIR(given.st_mode)) return failure(EISDIR, why);
-    if (exists && !S_ISREG(given.st_mode)) {
+    if (exists && (!S_ISREG(given.st_mode) || descriptor_file(path, given))) {
+        // A stream, written into (see AtomicFile::open).
         if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return failure(errno, why);
         return true;
     }
     const std::string target = follow_links(path);
     if (target.empty()) return failure(errno, why);
-    struct stat st;
-    const bool replacing = ::stat(target.c_str(), &st) == 0;
-    if (replacing && S_ISDIR(st.st_mode)) return failure(EISDIR, why);
-    if (exists && (through_descriptor(path) || !replacing || st.st_dev != given.st_dev ||
-                   st.st_ino != given.st_ino)) {
-        // Written into through an open descriptor (see AtomicFile::open).
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return failure(errno, why);
-        return true;
-    }
     return directory_writable(dir_of(target), why);
 }
 
 std::string resolve_target(const std::string& path) { return follow_links(path); }
+
+bool writes_as_stream(const std::string& path) {
+    struct stat given;
+    if (::stat(path.c_str(), &given) != 0 || S_ISDIR(given.st_mode)) return false;
+    return !S_ISREG(given.st_mode) || descriptor_file(path, given);
+}
 
 bool write_file_atomically(const std::string& path, const void* data, size_t size, std::string* why,
                            const ReplaceOptions& options) {

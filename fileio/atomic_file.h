@@ -13,6 +13,8 @@
 // socket (also when named through /dev/stdout or /proc/self/fd/N) is written
 // into as a stream, and a directory is refused ("Is a directory").
 #pragma once
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -91,6 +93,37 @@ private:
     std::string temp_, target_;
 };
 
+// While one lives, the signals that remove temporary files wait (in this
+// thread): for steps that must end together, such as a rename and the removal
+// of what it replaced. Never around a wait without end (a FIFO's open).
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+// A file in place that belongs to a write not yet complete (the side files of a
+// set, renamed before the file that names them): removed by the signal handlers
+// until release(), so that an interrupted write leaves nothing of its own.
+class RemovedOnSignal {
+public:
+    explicit RemovedOnSignal(std::string path);
+    ~RemovedOnSignal() { release(); }
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+    const std::string& path() const { return path_; }
+    void release();
+
+private:
+    std::string path_;
+    int slot_ = -1;
+};
+
 // Whether files can be made in `dir`: it exists, is a directory and may be
 // written (also on a read-only file system, which permission bits do not show).
 // False with errno set and `why`.
@@ -105,6 +138,9 @@ bool can_replace(const std::string& path, std::string* why = nullptr);
 // it: the file a set of files written beside it belongs beside. Empty with
 // errno set for a loop of links.
 std::string resolve_target(const std::string& path);
+
+// Whether AtomicFile writes into `path` as a stream instead of replacing it.
+bool writes_as_stream(const std::string& path);
 
 // The one way to write a whole file: `size` bytes at `data` as the new contents
 // of `path`, through an AtomicFile (a private temporary name renamed over the

@@ -16,9 +16,9 @@ namespace fuzz_scene {
 // else in the current directory; neither name has a "." before its extension.
 class InputFile {
 public:
-    explicit InputFile(const char* stem)
+    explicit InputFile(const char* stem, const char* extension = ".3ds")
         : name_((access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "") + std::string(stem) + "_" +
-                std::to_string(getpid()) + ".3ds") {}
+                std::to_string(getpid()) + extension) {}
     ~InputFile() { std::remove(name_.c_str()); }
     const char* write(const uint8_t* data, size_t size) {
         std::FILE* f = std::fopen(name_.c_str(), "wb");
@@ -58,6 +58,12 @@ inline void check_world(const Scene* scene) {
             require(!f.mat || in_world(scene, f.mat, world_material));
         }
     }
+}
+
+// Which reader takes the bytes: the native format's by its magic, else 3DS.
+inline const char* scene_extension(const uint8_t* data, size_t size) {
+    return size >= 4 && data[0] == 'V' && data[1] == 'N' && data[2] == 0 && data[3] == 0 ? ".vrn"
+                                                                                         : ".3ds";
 }
 
 inline uint32_t animated_kind(uint32_t node_type) { return scene_animated_type(node_type); }

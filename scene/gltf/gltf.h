@@ -80,8 +80,14 @@ int gltf_export(const GltfOptions* options, const char* stem, GltfDocument* out)
 void gltf_free_document(GltfDocument* document);
 
 // gltf_export into a file: ".glb" or ".gltf" at the end of `path` (any case;
-// else 5), the side files of .gltf beside it. Every file is written under a
-// temporary name and renamed when all are complete, so a failure leaves no
-// partial file and existing ones untouched. 256 when a file cannot be written,
-// errno then holding the reason.
+// else 5). Every file is written under a temporary name and renamed when
+// complete, so a failure leaves no partial file and existing ones untouched; a
+// device, FIFO or socket at `path` is written into instead. A .gltf is written
+// as one set with its side files, which go beside the file `path` names (its
+// links followed) and are named after it with a tag of their contents
+// ("NAME.TAG.bin", "NAME-MAP.TAG.png"): the JSON replaces the old one last, a
+// reader never sees the JSON of one export beside a buffer of another, and the
+// old set's side files go once the new JSON is in place. Writers of sets in one
+// directory take turns. 256 when a file cannot be written, errno then holding
+// the reason; 1 when out of memory.
 int scene_save_gltf(const char* path, const GltfOptions* options);

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -334,11 +335,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StreamTargetTest,
 // regular file reached through /proc/self/fd (a shell's "> out" or ">> log"
 // behind /dev/stdout) is written at its end, the descriptor's file kept.
 TEST_F(FileioTest, DevicesAndDescriptorFilesAreWrittenInto) {
+    // A null device of the test's own where it may make one (as root, where the
+    // fault showed), so that nothing of the system's is at stake.
+    std::string device = path("null");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) device = "/dev/null";
     std::string why;
-    ASSERT_TRUE(fileio::write_file_atomically("/dev/null", "x", 1, &why)) << why;
+    ASSERT_TRUE(fileio::write_file_atomically(device, "x", 1, &why)) << why;
     struct stat st;
-    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    ASSERT_EQ(::stat(device.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+    if (device != "/dev/null") fs::remove(device);
 
     const std::string log = path("log");
     std::ofstream(log) << "head,";

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 
 #include "scene/gltf/texture_files.h"
@@ -227,12 +228,16 @@ TEST(ScenetoolConvert, GltfWithSideFilesAndMissingTexturesNamed) {
     ToolRun r = scenetool({"convert", (dir / "truck.3ds").string(), out.string(), "--fps", "25"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("T-STOP.GIF"), std::string::npos) << r.err;
-    EXPECT_EQ(names_in(out.parent_path()),
-              (std::vector<std::string>{"my truck.bin", "my truck.gltf"}));
+    // The buffer's name is the JSON's own with a tag of the set's contents.
+    auto names = names_in(out.parent_path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], "my truck.gltf");
+    EXPECT_TRUE(std::regex_match(names[0], std::regex("my truck\\.[0-9a-f]{12}\\.bin")))
+        << names[0];
     auto text = read_bytes(out);
     File f = File::from_json(std::string(text.begin(), text.end()),
-                             read_bytes(out.parent_path() / "my truck.bin"));
-    EXPECT_EQ(f.doc["buffers"][0]["uri"], "my%20truck.bin");
+                             read_bytes(out.parent_path() / names[0]));
+    EXPECT_EQ(f.doc["buffers"][0]["uri"], "my%20truck" + names[0].substr(8));
     EXPECT_FALSE(f.doc.contains("images"));
     // Materials keep their diffuse colours.
     std::set<double> reds;
@@ -249,9 +254,15 @@ TEST(ScenetoolConvert, GltfWithSideFilesAndMissingTexturesNamed) {
     r = scenetool({"convert", (dir / "truck.3ds").string(), out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    auto names = names_in(out.parent_path());
+    // The old set's buffer is gone with the set it belonged to.
+    names = names_in(out.parent_path());
     EXPECT_EQ(names.size(), 2u + 9u);
-    EXPECT_TRUE(std::count(names.begin(), names.end(), "my truck-T-STOP.png"));
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) {
+                                return std::regex_match(
+                                    n, std::regex("my truck-T-STOP\\.[0-9a-f]{12}\\.png"));
+                            }),
+              1);
 }
 
 TEST(ScenetoolConvert, NonFiniteNumbersAreLeftOutWithAWarning) {
