@@ -73,6 +73,10 @@ void install_signals() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+// What the platform's messages call the program and what it records.
+const char* running_program = "demo";
+const char* subject = "the show";
+
 const char* program_name(const char* argv0) {
     const char* slash = std::strrchr(argv0, '/');
     return slash ? slash + 1 : argv0;
@@ -99,10 +103,15 @@ void start_host_or_fail(const char* program, const Options& o) {
 
 }  // namespace
 
+const char* program() { return running_program; }
+const char* recorded_subject() { return subject; }
+void set_recorded_subject(const char* what) { subject = what; }
+
 void init(int argc, char** argv) { init(argc, argv, vga::width, vga::height); }
 
 void init(int argc, char** argv, int display_width, int display_height) {
     const char* program = program_name(argc > 0 ? argv[0] : "demo");
+    running_program = program;
     Options o;
     std::string error;
     if (!parse_options(argc, argv, &o, &error)) {

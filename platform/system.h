@@ -16,6 +16,13 @@ void init(int argc, char** argv);
 // recording, frames, screenshots) take that size from their start.
 void init(int argc, char** argv, int display_width, int display_height);
 
+// The name the platform's messages begin with (argv[0] of init without its
+// folders: "demo", "scenetool play") and what its recordings hold ("the show";
+// a program other than the show names its own before init).
+const char* program();
+const char* recorded_subject();
+void set_recorded_subject(const char* subject);
+
 // Ends the program with `status` after closing everything the platform opened:
 // the audio output, the window, a recording (its file is finished and playable),
 // the trace ("exit <status>"). Never returns.

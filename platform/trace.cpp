@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/output_status.h"
+#include "platform/system.h"
 #include "platform/trace.h"
 #include "platform/trace_file.h"
 
@@ -66,8 +67,9 @@ void flush_pending() {
         // Part of that line would be a cut line again.
         if (!said) (void)::ftruncate(trace_fd, written);
     }
-    std::fprintf(stderr, "demo: the trace %s is cut at %lld ms (%s)%s\n", trace_path.c_str(), at,
-                 std::strerror(error), said ? ", as its last line says" : "");
+    std::fprintf(stderr, "%s: the trace %s is cut at %lld ms (%s)%s\n", platform::program(),
+                 trace_path.c_str(), at, std::strerror(error),
+                 said ? ", as its last line says" : "");
     ::close(trace_fd);
     trace_fd = -1;
     pending.clear();
@@ -123,8 +125,8 @@ void trace_close() {
     flush_pending();
     if (trace_fd < 0) return;
     if (::close(trace_fd) != 0) {
-        std::fprintf(stderr, "demo: the trace %s may be cut: %s\n", trace_path.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: the trace %s may be cut: %s\n", platform::program(),
+                     trace_path.c_str(), std::strerror(errno));
         note_output_failed();
     }
     trace_fd = -1;

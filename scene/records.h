@@ -84,6 +84,11 @@ enum LightKind : int32_t {
     light_spot = 2,
 };
 
+enum LightFlags : int32_t {
+    light_off = 1,         // switched off in the file
+    light_multiplied = 2,  // `multiplier` holds the file's multiplier
+};
+
 enum Shading : int32_t {
     shading_flat = 1,
     shading_gouraud = 2,
@@ -169,6 +174,11 @@ struct Light {
     float hotspot;  // spot lights, cone angles as read
     float falloff;
     Color color;
+    // From 3DS files only (the native format does not hold them, and the dumps
+    // do not show them): LightFlags, and the factor the colour is multiplied by
+    // when light_multiplied is set (1 otherwise).
+    int32_t flags;
+    float multiplier;
 };
 
 struct Vertex {

@@ -37,6 +37,25 @@ constexpr int32_t max_texture_side = 1024;
 // Pixels of each texture that the palette's histogram sees, at most.
 constexpr int32_t histogram_side = 128;
 
+// True colour. Tiles of this many samples a side are drawn by one thread each.
+constexpr int32_t tile_side = 64;
+constexpr int32_t max_antialias = 8;
+// Faces are split into runs of this many for shading in parallel.
+constexpr int32_t run_faces = 2048;
+// Faces are clipped where they would reach farther than this many half-widths
+// (or half-heights) from the picture's centre: far enough that almost no face
+// is cut, near enough that the fillers' arithmetic stays exact.
+constexpr float guard_band = 4.0f;
+// Light that every face gets whatever the scene's ambient colour, so that a side
+// turned from every light keeps its shape rather than going black.
+constexpr float ambient_floor = 0.08f;
+// The highlight's exponent at full shininess is 2^10, as sharp as a mirror's.
+constexpr float shininess_octaves = 10.0f;
+// A material this transparent or less counts as opaque.
+constexpr float opaque_below = 0.004f;
+// A map's tiling bit that stops it repeating: its edge texels go on.
+constexpr int32_t map_no_tile = 0x10;
+
 // The automatic camera: its field of view, height above the box's centre and
 // one turn every this many frames.
 constexpr float auto_fov_degrees = 45.0f;
@@ -96,13 +115,40 @@ SceneView::SceneView(const SceneViewOptions& options)
       aspect_(options.square_pixels ? float(height_) / float(width_) : 0.75f),
       pixels_(size_t(width_) * height_),
       depth_(size_t(width_) * height_),
-      nearest_cache_(size_t(1) << 18, int16_t(-1)) {
+      nearest_cache_(options.palette ? size_t(1) << 18 : 0, int16_t(-1)),
+      palette_mode_(options.palette),
+      lighting_(options.lighting),
+      transparent_(options.transparent),
+      samples_(std::clamp(options.antialias, 1, max_antialias)) {
     collect();
     place_unanimated_objects();
     load_textures(options.texture_directory);
-    build_palette();
+    if (palette_mode_) {
+        build_palette();
+    } else {
+        pixels_.clear();
+        depth_.clear();
+        sample_width_ = width_ * samples_;
+        sample_height_ = height_ * samples_;
+        samples_rgba_.resize(size_t(sample_width_) * sample_height_);
+        sample_depth_.resize(samples_rgba_.size());
+        rgba_.resize(size_t(width_) * height_ * 4);
+        for (TextureImage& t : textures_)
+            t.colour = {t.rgba.data(), t.width, t.height, false, false};
+        smooth_.resize(objects_.size());
+        for (size_t i = 0; i < objects_.size(); ++i)
+            if (scene_smooth_normals(objects_[i], &smooth_[i]) != err_ok) smooth_[i] = {};
+        tiles_x_ = (sample_width_ + tile_side - 1) / tile_side;
+        tiles_y_ = (sample_height_ + tile_side - 1) / tile_side;
+        tile_faces_.resize(size_t(tiles_x_) * tiles_y_);
+        pool_ = std::make_unique<TilePool>(options.threads);
+    }
     for (Camera* camera : cameras_) fit(camera);
     frame_box();
+}
+
+SceneView::~SceneView() {
+    for (SmoothMesh& mesh : smooth_) scene_free_smooth(&mesh);
 }
 
 void SceneView::collect() {
@@ -425,6 +471,10 @@ bool SceneView::project(const Vector& p, float* x, float* y) const {
 
 void SceneView::draw(float frame, Camera* camera) {
     evaluate(frame, camera);
+    if (!palette_mode_) {
+        if (drawing_) draw_true_colour(*drawing_);
+        return;
+    }
     std::fill(pixels_.begin(), pixels_.end(), background_);
     std::fill(depth_.begin(), depth_.end(), 0.0f);
     if (!drawing_) return;
@@ -543,4 +593,366 @@ void SceneView::draw_object(const Object& object, const Camera& camera) {
             }
         }
     }
+}
+
+// ---- true colour ----------------------------------------------------------
+
+namespace {
+
+Vector scaled(const Vector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+Vector rotated(const Matrix& m, const Vector& p) {
+    return {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z,
+            m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z,
+            m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z};
+}
+
+// The cofactor matrix of m's 3 x 3 part: it takes a face's normal (a cross
+// product of two edges) to the normal of the transformed face, under any scale
+// or mirror.
+Matrix cofactors(const Matrix& m) {
+    auto c = [&](int r, int k) {
+        const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+        return m.m[r1][k1] * m.m[r2][k2] - m.m[r1][k2] * m.m[r2][k1];
+    };
+    Matrix out{};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) out.m[r][k] = c(r, k);
+    return out;
+}
+
+Matrix product(const Matrix& a, const Matrix& b) {
+    Matrix out{};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 4; ++k) {
+            float v = k == 3 ? a.m[r][3] : 0.0f;
+            for (int i = 0; i < 3; ++i) v += a.m[r][i] * b.m[i][k];
+            out.m[r][k] = v;
+        }
+    return out;
+}
+
+// A corner of a face being clipped: camera-space position, map coordinates and
+// its lit colours.
+struct LitCorner {
+    Vector p;
+    float u, v;
+    float a[6];  // as ShadedVertex::a
+};
+
+LitCorner mix(const LitCorner& a, const LitCorner& b, float t) {
+    auto m = [t](float x, float y) { return x + (y - x) * t; };
+    LitCorner out{
+        {m(a.p.x, b.p.x), m(a.p.y, b.p.y), m(a.p.z, b.p.z)}, m(a.u, b.u), m(a.v, b.v), {}};
+    for (int k = 0; k < 6; ++k) out.a[k] = m(a.a[k], b.a[k]);
+    return out;
+}
+
+// Keeps the part of the polygon where `inside` (linear in the position) is at
+// least 0.
+template <class Distance>
+int32_t clip(const LitCorner* in, int32_t count, LitCorner* out, Distance inside) {
+    int32_t n = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const LitCorner& a = in[k];
+        const LitCorner& b = in[(k + 1) % count];
+        const float da = inside(a.p), db = inside(b.p);
+        if (da >= 0) out[n++] = a;
+        if ((da >= 0) != (db >= 0)) out[n++] = mix(a, b, da / (da - db));
+    }
+    return n;
+}
+
+// The map's placement on the surface: repeats (tiling), offset and rotation
+// about the map's centre, as 3DS files give them.
+struct MapTransform {
+    float su = 1, sv = 1, ou = 0, ov = 0, cs = 1, sn = 0;
+    explicit MapTransform(const MaterialMap* map) {
+        if (!map) return;
+        su = map->u_scale != 0 && std::isfinite(map->u_scale) ? map->u_scale : 1.0f;
+        sv = map->v_scale != 0 && std::isfinite(map->v_scale) ? map->v_scale : 1.0f;
+        ou = std::isfinite(map->u_offset) ? map->u_offset : 0.0f;
+        ov = std::isfinite(map->v_offset) ? map->v_offset : 0.0f;
+        const float a =
+            std::isfinite(map->angle) ? map->angle * std::numbers::pi_v<float> / 180 : 0;
+        cs = std::cos(a);
+        sn = std::sin(a);
+    }
+    // (u, v) of a vertex to the picture's coordinates, v = 0 at its top row.
+    void apply(float u, float v, float* tu, float* tv) const {
+        const float x = u - 0.5f - ou, y = v - 0.5f - ov;
+        const float rx = x * cs - y * sn, ry = x * sn + y * cs;
+        *tu = rx * su + 0.5f;
+        *tv = 1.0f - (ry * sv + 0.5f);
+    }
+};
+
+}  // namespace
+
+float SceneView::apparent_size(Camera* camera) {
+    evaluate(first_frame_, camera);
+    if (!drawing_) return 0;
+    const Vector c = transformed(drawing_->matrix, box_centre_);
+    if (c.z <= box_radius_) return c.z > -box_radius_ ? INFINITY : 0.0f;
+    return 2 * box_radius_ * std::max(drawing_->persp_x, drawing_->persp_y) / c.z;
+}
+
+void SceneView::place_lamps(const Camera& camera) {
+    lamps_.clear();
+    for (const Light* light : lights_) {
+        if (light->flags & light_off) continue;
+        const float multiplier = (light->flags & light_multiplied) ? light->multiplier : 1.0f;
+        ViewLamp lamp;
+        lamp.position = transformed(camera.matrix, light->position);
+        lamp.colour = {light->color.r * multiplier, light->color.g * multiplier,
+                       light->color.b * multiplier};
+        if (light->kind == light_spot) {
+            lamp.spot = true;
+            lamp.axis = normalised(sub(transformed(camera.matrix, light->target), lamp.position));
+            // The file's cone angles are whole angles, the fall-off the outer one.
+            const float deg = std::numbers::pi_v<float> / 180.0f;
+            const float fall = std::clamp(light->falloff, 0.0f, 179.0f);
+            const float hot = std::clamp(light->hotspot, 0.0f, fall);
+            lamp.cos_falloff = std::cos(fall * 0.5f * deg);
+            lamp.cos_hotspot = std::cos(hot * 0.5f * deg);
+        }
+        lamps_.push_back(lamp);
+    }
+    lights_frame_.lamps = lamps_.data();
+    lights_frame_.count = int32_t(lamps_.size());
+    // The head light only for a scene without lights: one whose lights are all
+    // switched off is dark, as it would render.
+    lights_frame_.head_light = lights_.empty();
+    lights_frame_.ambient = {std::max(ambient_.r, ambient_floor),
+                             std::max(ambient_.g, ambient_floor),
+                             std::max(ambient_.b, ambient_floor)};
+}
+
+void SceneView::draw_true_colour(const Camera& camera) {
+    place_lamps(camera);
+    runs_.clear();
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const Object& o = *objects_[i];
+        if (!drawn(o) || !smooth_[i].corners) continue;
+        for (int32_t f = 0; f < o.num_faces; f += run_faces)
+            runs_.push_back({i, f, std::min(o.num_faces, f + run_faces), {}, {}});
+    }
+    pool_->run(int32_t(runs_.size()), [&](int32_t r) { shade_run(runs_[size_t(r)], camera); });
+
+    // Opaque faces in scene order; the blended ones after them, farthest first,
+    // ties in scene order.
+    faces_.clear();
+    std::vector<std::pair<float, ColourFace>> blended;
+    for (FaceRun& run : runs_) {
+        faces_.insert(faces_.end(), run.opaque.begin(), run.opaque.end());
+        blended.insert(blended.end(), run.blended.begin(), run.blended.end());
+    }
+    std::stable_sort(blended.begin(), blended.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, face] : blended) faces_.push_back(face);
+
+    for (auto& list : tile_faces_) list.clear();
+    for (size_t i = 0; i < faces_.size(); ++i) {
+        const ColourFace& f = faces_[i];
+        const float x0 = std::min({f.v[0].x, f.v[1].x, f.v[2].x});
+        const float x1 = std::max({f.v[0].x, f.v[1].x, f.v[2].x});
+        const float y0 = std::min({f.v[0].y, f.v[1].y, f.v[2].y});
+        const float y1 = std::max({f.v[0].y, f.v[1].y, f.v[2].y});
+        const int32_t tx0 = std::clamp(int32_t(std::floor(x0)) / tile_side, 0, tiles_x_ - 1);
+        const int32_t tx1 = std::clamp(int32_t(std::ceil(x1)) / tile_side, 0, tiles_x_ - 1);
+        const int32_t ty0 = std::clamp(int32_t(std::floor(y0)) / tile_side, 0, tiles_y_ - 1);
+        const int32_t ty1 = std::clamp(int32_t(std::ceil(y1)) / tile_side, 0, tiles_y_ - 1);
+        if (x1 < 0 || y1 < 0 || x0 > sample_width_ || y0 > sample_height_) continue;
+        for (int32_t ty = ty0; ty <= ty1; ++ty)
+            for (int32_t tx = tx0; tx <= tx1; ++tx)
+                tile_faces_[size_t(ty) * tiles_x_ + tx].push_back(uint32_t(i));
+    }
+    raster_tiles();
+    resolve_samples();
+}
+
+void SceneView::shade_run(FaceRun& run, const Camera& camera) {
+    const Object& object = *objects_[run.object];
+    const SmoothMesh& mesh = smooth_[run.object];
+    const Matrix normal_matrix = cofactors(product(camera.matrix, object.matrix));
+    const bool unlit = lighting_ == ViewLighting::none;
+    const float s = float(samples_);
+    const float half_w = width_ * 0.5f, half_h = height_ * 0.5f;
+    const float px = camera.persp_x, py = camera.persp_y;
+
+    const Material* last_material = nullptr;
+    const MaterialLook* look = &look_of(nullptr);
+    for (int32_t i = run.first; i < run.end; ++i) {
+        const Face& f = object.faces[i];
+        if (i == run.first || f.mat != last_material) {
+            look = &look_of(f.mat);
+            last_material = f.mat;
+        }
+        const Vertex* v[3] = {f.pa, f.pb, f.pc};
+        if (v[0]->tpos.z < near_ && v[1]->tpos.z < near_ && v[2]->tpos.z < near_) continue;
+        const Material* m = look->material;
+        const TextureImage* texture =
+            look->texture >= 0 ? &textures_[size_t(look->texture)] : nullptr;
+
+        const Vector face_normal =
+            normalised(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
+        // A two-sided material is lit on the side the camera sees. A one-sided
+        // face seen from behind keeps its normals: on a closed surface that is
+        // the far side showing at the outline, which must shade as the near side
+        // next to it does.
+        const bool back = dot(face_normal, v[0]->tpos) > 0.0f;
+        const float side = back && m && (m->flags & material_twosided) ? -1.0f : 1.0f;
+        const bool flat = look->flat || (m && m->shading == shading_flat);
+        // Phong and metal surfaces are lit at every pixel, gouraud ones at their
+        // corners.
+        const bool per_pixel =
+            !unlit && !flat && m && (m->shading == shading_phong || m->shading == shading_metal);
+
+        SurfaceLook surface{};
+        surface.base = texture ? Color{1, 1, 1} : base_colour(m);
+        if (m) {
+            surface.self_illum = std::clamp(m->self_illum, 0.0f, 1.0f);
+            surface.strength = std::clamp(m->shin_strength, 0.0f, 1.0f);
+            surface.exponent = std::exp2(std::clamp(m->shininess, 0.0f, 1.0f) * shininess_octaves);
+            // Metal highlights take the surface's own colour.
+            surface.highlight = m->shading == shading_metal ? base_colour(m) : m->specular;
+            if (surface.highlight.r + surface.highlight.g + surface.highlight.b <= 0)
+                surface.strength = 0;
+        }
+
+        const MapTransform map(texture ? &m->texture : nullptr);
+        LitCorner corners[3];
+        for (int k = 0; k < 3; ++k) {
+            LitCorner& c = corners[k];
+            c.p = v[k]->tpos;
+            c.u = c.v = 0;
+            if (texture) map.apply(v[k]->u, v[k]->v, &c.u, &c.v);
+            if (unlit) {
+                c.a[0] = surface.base.r, c.a[1] = surface.base.g, c.a[2] = surface.base.b;
+                c.a[3] = c.a[4] = c.a[5] = 0;
+                continue;
+            }
+            Vector n = face_normal;
+            if (!flat) {
+                const int32_t split = mesh.corners[size_t(i) * 3 + k];
+                n = normalised(rotated(normal_matrix, mesh.normals[split]));
+                if (dot(n, n) == 0) n = face_normal;
+            }
+            n = scaled(n, side);
+            if (per_pixel) {
+                c.a[0] = c.p.x, c.a[1] = c.p.y, c.a[2] = c.p.z;
+                c.a[3] = n.x, c.a[4] = n.y, c.a[5] = n.z;
+                continue;
+            }
+            Color lit, highlight;
+            light_point(lights_frame_, surface, c.p, n, &lit, &highlight);
+            c.a[0] = lit.r, c.a[1] = lit.g, c.a[2] = lit.b;
+            c.a[3] = highlight.r, c.a[4] = highlight.g, c.a[5] = highlight.b;
+        }
+        if (flat && !unlit) {
+            // One colour over a flat face: its corners' mean.
+            float mean[6] = {};
+            for (const LitCorner& c : corners)
+                for (int k = 0; k < 6; ++k) mean[k] += c.a[k] / 3;
+            for (LitCorner& c : corners) std::copy_n(mean, 6, c.a);
+        }
+
+        // Clipped in camera space before projection: at the near plane, and at
+        // the guard band around the picture.
+        LitCorner a_buf[10], b_buf[10];
+        int32_t n = clip(corners, 3, a_buf, [&](const Vector& p) { return p.z - near_; });
+        const float gx = guard_band * half_w, gy = guard_band * half_h;
+        n = clip(a_buf, n, b_buf, [&](const Vector& p) { return gx * p.z - p.x * px; });
+        n = clip(b_buf, n, a_buf, [&](const Vector& p) { return gx * p.z + p.x * px; });
+        n = clip(a_buf, n, b_buf, [&](const Vector& p) { return gy * p.z - p.y * py; });
+        n = clip(b_buf, n, a_buf, [&](const Vector& p) { return gy * p.z + p.y * py; });
+        if (n < 3) continue;
+
+        ShadedVertex screen[10];
+        for (int32_t k = 0; k < n; ++k) {
+            const LitCorner& c = a_buf[k];
+            const float z = std::max(c.p.z, near_);
+            ShadedVertex& out = screen[k];
+            out.x = (c.p.x * px / z + half_w) * s;
+            out.y = (half_h - c.p.y * py / z) * s;
+            out.inv_z = 1.0f / z;
+            out.u = c.u;
+            out.v = c.v;
+            std::copy_n(c.a, 6, out.a);
+        }
+        const float transparency = m ? std::clamp(m->transparency, 0.0f, 1.0f) : 0.0f;
+        ColourFace face{};
+        face.texture = texture ? &texture->colour : nullptr;
+        face.opacity = 1.0f - transparency;
+        face.blend = transparency <= opaque_below             ? blend_opaque
+                     : (m->flags & material_transparency_add) ? blend_additive
+                                                              : blend_over;
+        face.per_pixel = per_pixel;
+        face.surface = surface;
+        face.lights = &lights_frame_;
+        const float depth = (v[0]->tpos.z + v[1]->tpos.z + v[2]->tpos.z) / 3;
+        for (int32_t k = 1; k + 1 < n; ++k) {
+            face.v[0] = screen[0];
+            face.v[1] = screen[k];
+            face.v[2] = screen[k + 1];
+            if (face.blend == blend_opaque)
+                run.opaque.push_back(face);
+            else
+                run.blended.push_back({depth, face});
+        }
+    }
+}
+
+void SceneView::raster_tiles() {
+    const uint32_t clear_colour = uint32_t(background_rgb[0]) | uint32_t(background_rgb[1]) << 8 |
+                                  uint32_t(background_rgb[2]) << 16 |
+                                  (transparent_ ? 0u : 0xFF000000u);
+    pool_->run(tiles_x_ * tiles_y_, [&](int32_t t) {
+        const int32_t tx = t % tiles_x_, ty = t / tiles_x_;
+        ColourTarget target{samples_rgba_.data(),
+                            sample_depth_.data(),
+                            sample_width_,
+                            sample_height_,
+                            tx * tile_side,
+                            ty * tile_side,
+                            std::min(sample_width_, (tx + 1) * tile_side),
+                            std::min(sample_height_, (ty + 1) * tile_side)};
+        for (int32_t y = target.y0; y < target.y1; ++y) {
+            const size_t row = size_t(y) * sample_width_;
+            std::fill(&samples_rgba_[row + target.x0], &samples_rgba_[row + target.x1],
+                      clear_colour);
+            std::fill(&sample_depth_[row + target.x0], &sample_depth_[row + target.x1], 0.0f);
+        }
+        for (uint32_t i : tile_faces_[size_t(t)]) fill_colour_face(target, faces_[i]);
+    });
+}
+
+void SceneView::resolve_samples() {
+    const int32_t n = samples_;
+    constexpr int32_t rows_per_task = 16;
+    pool_->run((height_ + rows_per_task - 1) / rows_per_task, [&](int32_t task) {
+        const int32_t y_end = std::min(height_, (task + 1) * rows_per_task);
+        for (int32_t y = task * rows_per_task; y < y_end; ++y)
+            for (int32_t x = 0; x < width_; ++x) {
+                uint32_t sum[4] = {0, 0, 0, 0};
+                for (int32_t sy = 0; sy < n; ++sy) {
+                    const uint32_t* p = &samples_rgba_[size_t(y * n + sy) * sample_width_ + x * n];
+                    for (int32_t sx = 0; sx < n; ++sx) {
+                        const uint32_t c = p[sx];
+                        // Colours weighed by their coverage, so that a clear
+                        // background does not tint the edges it shares a pixel with.
+                        const uint32_t a = transparent_ ? c >> 24 : 1;
+                        sum[0] += (c & 0xFF) * a;
+                        sum[1] += (c >> 8 & 0xFF) * a;
+                        sum[2] += (c >> 16 & 0xFF) * a;
+                        sum[3] += transparent_ ? a : c >> 24;
+                    }
+                }
+                uint8_t* out = &rgba_[(size_t(y) * width_ + x) * 4];
+                const uint32_t count = uint32_t(n * n);
+                const uint32_t weight = transparent_ ? sum[3] : count;
+                for (int k = 0; k < 3; ++k)
+                    out[k] = weight ? uint8_t((sum[k] + weight / 2) / weight) : 0;
+                out[3] = uint8_t((sum[3] + count / 2) / count);
+            }
+    });
 }

@@ -17,8 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "view/view_raster.h"
+#include <memory>
+
 #include "scene/records.h"
+#include "scene/smoothing.h"
+#include "view/colour_raster.h"
+#include "view/tile_pool.h"
+#include "view/view_raster.h"
+
+enum class ViewLighting {
+    scene,  // the scene's lights and materials
+    none,   // every surface in its material's colour or its texture, unshaded
+};
 
 struct SceneViewOptions {
     int32_t width = 320;
@@ -28,6 +38,16 @@ struct SceneViewOptions {
     bool square_pixels = false;
     // Where the materials' map files are looked for (the scene's folder).
     std::string texture_directory = ".";
+    // The 256-colour look of one quantised palette with shading ramps; otherwise
+    // true colour (rgba()).
+    bool palette = false;
+    ViewLighting lighting = ViewLighting::scene;
+    // True colour: each pixel the mean of aa x aa samples (1 to 8).
+    int32_t antialias = 1;
+    // True colour: the background's alpha is 0 instead of 255.
+    bool transparent = false;
+    // Threads that draw the tiles, 0 for every core the process may use.
+    int32_t threads = 0;
 };
 
 class SceneView {
@@ -63,7 +83,15 @@ public:
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
-    // width() x height() palette indices, row-major, of the last draw.
+    bool true_colour() const { return !palette_mode_; }
+    // True colour: width() x height() pixels of the last draw as R, G, B, A bytes,
+    // row-major.
+    const std::vector<uint8_t>& rgba() const { return rgba_; }
+    // How many pixels across the scene's bounding sphere spans through `camera`
+    // (null: the automatic one) at the first frame; 0 when the scene is behind
+    // it or empty.
+    float apparent_size(Camera* camera);
+    // Palette mode: width() x height() palette indices, row-major, of the last draw.
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     // 256 colours as 8-bit red, green, blue.
     const std::array<uint8_t, 768>& palette() const { return palette_; }
@@ -84,6 +112,7 @@ private:
     };
     struct TextureImage {
         int32_t width = 0, height = 0;
+        ColourTexture colour{};       // over rgba, true colour
         std::vector<uint8_t> rgba;    // as read, before the palette
         std::vector<uint8_t> texels;  // palette indices, sizes powers of two
         float u_scale = 1, v_scale = 1, u_offset = 0, v_offset = 0;
@@ -99,6 +128,10 @@ private:
     void evaluate(float frame, Camera* camera);
     void draw_objects(const Camera& camera);
     void draw_object(const Object& object, const Camera& camera);
+    void draw_true_colour(const Camera& camera);
+    void place_lamps(const Camera& camera);
+    void raster_tiles();
+    void resolve_samples();
     uint8_t nearest(float r, float g, float b);
     const MaterialLook& look_of(const Material* material) const;
 
@@ -129,4 +162,37 @@ private:
 
     // Per-frame work space: corners in camera space and their normals.
     std::vector<Vector> vertex_normals_;
+
+    // True colour.
+    bool palette_mode_ = false;
+    ViewLighting lighting_ = ViewLighting::scene;
+    bool transparent_ = false;
+    int32_t samples_ = 1;  // per side of a pixel
+    int32_t sample_width_ = 0, sample_height_ = 0;
+    std::vector<uint32_t> samples_rgba_;  // sample_width_ x sample_height_
+    std::vector<float> sample_depth_;
+    std::vector<uint8_t> rgba_;
+    std::vector<SmoothMesh> smooth_;  // per object of objects_
+    std::vector<ViewLamp> lamps_;
+    ViewLights lights_frame_;
+    // The faces of a frame, projected and lit: opaque first in scene order, then
+    // the blended ones back to front; and per tile the faces that reach it.
+    std::vector<ColourFace> faces_;
+    // Filled in parallel, one per run of faces of one object, then joined in order.
+    struct FaceRun {
+        size_t object;
+        int32_t first, end;
+        std::vector<ColourFace> opaque;
+        std::vector<std::pair<float, ColourFace>> blended;  // by camera-space depth
+    };
+    std::vector<FaceRun> runs_;
+    void shade_run(FaceRun& run, const Camera& camera);
+    int32_t tiles_x_ = 0, tiles_y_ = 0;
+    std::vector<std::vector<uint32_t>> tile_faces_;
+    std::unique_ptr<TilePool> pool_;
+
+public:
+    ~SceneView();
+    SceneView(const SceneView&) = delete;
+    SceneView& operator=(const SceneView&) = delete;
 };

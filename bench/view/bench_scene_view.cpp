@@ -1,13 +1,16 @@
 // Speed of the scene viewer: whole frames (evaluation, transform, shading and
-// depth-tested filling) of the largest real-world scene, one core.
+// depth-tested filling) of the largest real-world scene, lit by its lights and
+// with its texture maps, on every core the process may use (pin it with taskset
+// to measure fewer): play's pictures (no supersampling), render's (2 x 2), and
+// the 256-colour look.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "view/scene_view.h"
 #include "scene/scene.h"
+#include "view/scene_view.h"
 
 namespace {
 
@@ -37,12 +40,14 @@ void frames(benchmark::State& state) {
         options.height = int32_t(state.range(1));
         options.square_pixels = true;
         options.texture_directory = fs::path(cafe_girl).parent_path().string();
+        options.antialias = int32_t(state.range(2));
+        options.palette = state.range(3) != 0;
         SceneView view(options);
         float frame = 0;
         for (auto _ : state) {
             // The automatic camera turns with the frame: every picture is new.
             view.draw(frame, nullptr);
-            benchmark::DoNotOptimize(view.pixels().data());
+            benchmark::DoNotOptimize(options.palette ? view.pixels().data() : view.rgba().data());
             frame += 1;
         }
         state.counters["fps"] =
@@ -54,7 +59,15 @@ void frames(benchmark::State& state) {
     scene_done();
 }
 
-BENCHMARK(frames)->Args({320, 200})->Args({1280, 960})->Unit(benchmark::kMillisecond);
+// Width, height, samples a side, palette.
+BENCHMARK(frames)
+    ->ArgNames({"w", "h", "aa", "palette"})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({1920, 1080, 2, 0})
+    ->Args({320, 200, 1, 1})
+    ->Args({1280, 960, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

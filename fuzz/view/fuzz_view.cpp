@@ -1,7 +1,7 @@
 // Fuzz target of the scene viewer: 3DS or native bytes loaded as a whole scene
 // and drawn at 32 x 24 through the automatic camera and each of the scene's
-// cameras at its first, middle and last frames; every pixel drawn must be an
-// entry of the palette the view set up.
+// cameras at its first, middle and last frames, in true colour and in the
+// 256-colour look; every picture must have the view's size.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,10 +14,11 @@ namespace {
 
 using fuzz_scene::require;
 
-void draw(const std::string& dir) {
+void draw(const std::string& dir, bool palette) {
     SceneViewOptions options;
     options.width = 32;
     options.height = 24;
+    options.palette = palette;
     // No texture map of the input's is found: maps come from a folder with none.
     options.texture_directory = dir;
     SceneView view(options);
@@ -30,7 +31,8 @@ void draw(const std::string& dir) {
     for (Camera* camera : cameras)
         for (float f : {first, first + (last - first) / 2, last}) {
             view.draw(f, camera);
-            require(view.pixels().size() == 32u * 24u);
+            require(palette ? view.pixels().size() == 32u * 24u
+                            : view.rgba().size() == 32u * 24u * 4u);
         }
 }
 
@@ -46,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (scene_alloc(&scene) != 0) return 0;
     if (scene_load(name, scene) == 0) {
         scene_set_current(scene);
-        draw("/nonexistent-maps");
+        draw("/nonexistent-maps", false);
+        draw("/nonexistent-maps", true);
     }
     scene_free_motion(scene);
     scene_free_world(scene);

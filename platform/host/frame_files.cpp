@@ -10,6 +10,7 @@
 #include "platform/host/png_file.h"
 #include "platform/machine.h"
 #include "platform/output_status.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -29,7 +30,8 @@ public:
         if (!write_png(dir_ + name, screen_, square_, &problem)) {
             // One line, not one per refresh: the show goes on without its frames,
             // and the program ends with status 1.
-            std::fprintf(stderr, "demo: %s; no more frames are written\n", problem.c_str());
+            std::fprintf(stderr, "%s: %s; no more frames are written\n", platform::program(),
+                         problem.c_str());
             failed_ = true;
             note_output_failed();
         }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/host/png_file.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -34,10 +35,10 @@ void save_screenshot(const Screen& screen, bool square_pixels) {
     if (write_png(path, screen, square_pixels, &problem)) {
         std::error_code ec;
         std::filesystem::path where = std::filesystem::absolute(path, ec);
-        std::fprintf(stderr, "demo: screenshot saved to %s\n",
+        std::fprintf(stderr, "%s: screenshot saved to %s\n", platform::program(),
                      (ec ? path : where.string()).c_str());
     } else {
-        std::fprintf(stderr, "demo: no screenshot: %s\n", problem.c_str());
+        std::fprintf(stderr, "%s: no screenshot: %s\n", platform::program(), problem.c_str());
     }
 }
 

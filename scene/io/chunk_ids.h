@@ -41,6 +41,8 @@ inline constexpr uint16_t mesh_texture_info = 0x4170;
 // ---- lights and cameras -----------------------------------------------------
 inline constexpr uint16_t light = 0x4600;
 inline constexpr uint16_t spotlight = 0x4610;
+inline constexpr uint16_t light_off = 0x4620;
+inline constexpr uint16_t light_multiplier = 0x465B;
 inline constexpr uint16_t spot_roll = 0x4656;
 inline constexpr uint16_t camera = 0x4700;
 

@@ -224,6 +224,20 @@ int spotlight(Walk& w) {
     return err_ok;
 }
 
+int switched_off(Walk& w) {
+    if (Light* light = current<Light>(w, world_light)) light->flags |= light_off;
+    return err_ok;
+}
+
+int multiplier(Walk& w) {
+    Light* light = current<Light>(w, world_light);
+    float value;
+    if (!light || !w.f32(&value)) return err_ok;
+    light->multiplier = value;
+    light->flags |= light_multiplied;
+    return err_ok;
+}
+
 struct StandardLens {
     float lens;  // millimetres
     float fov;   // degrees
@@ -437,6 +451,9 @@ constexpr ChunkEntry world_table[] = {
     {chunk3ds::mesh_matrix, false, mesh_matrix},
     {chunk3ds::light, true, light},
     {chunk3ds::spotlight, false, spotlight},
+    // Once passed over: wherever they stand they never refuse a file.
+    {chunk3ds::light_off, false, switched_off},
+    {chunk3ds::light_multiplier, false, multiplier},
     {chunk3ds::camera, false, camera},
     {chunk3ds::material, true, material},
     {chunk3ds::material_name, false, material_name},

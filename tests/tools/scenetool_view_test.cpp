@@ -288,6 +288,9 @@ TEST(ScenetoolPlay, PlaysAtTheSizeAsked) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         r = scenetool(args);
         ASSERT_EQ(r.status, 0) << r.err;
+        // Said as the player's, not the show's.
+        EXPECT_NE(r.err.find("scenetool play: recorded 00:"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(" of the animation into "), std::string::npos) << r.err;
         const fs::path probed = temp_dir() / "probed.txt";
         std::system(("ffprobe -v error -select_streams v -show_entries stream=width,height -of "
                      "csv=p=0 '" +

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "render/render.h"
-#include "view/scene_view.h"
-#include "view/view_raster.h"
 #include "scene/io/in_directory.h"
 #include "scene/scene.h"
+#include "view/scene_view.h"
+#include "view/view_raster.h"
 
 namespace {
 
@@ -178,7 +178,9 @@ TEST(SceneView, TargetCamerasLookAtTheMiddle) {
 TEST(SceneView, TruckSceneCoversWhatTheShowDraws) {
     LoadedScene scene("1.3ds");
     ASSERT_TRUE(scene.ok());
-    SceneView view(SceneViewOptions{});  // 320 x 200 on a 4:3 screen, as the show
+    SceneViewOptions palette;  // 320 x 200 on a 4:3 screen, as the show
+    palette.palette = true;
+    SceneView view(palette);
     Camera* camera = view.find_camera("Camera01");
     ASSERT_NE(camera, nullptr);
     WorldNode* ground_node = nullptr;
@@ -283,6 +285,7 @@ TEST(SceneView, EveryLoadableFileDrawsThroughEachCamera) {
         options.width = 64;
         options.height = 48;
         options.square_pixels = true;
+        options.palette = true;
         options.texture_directory = fs::path(path).parent_path().string();
         SceneView view(options);
         std::vector<Camera*> cameras = view.cameras();

@@ -24,7 +24,18 @@ constexpr OptionSpec convert_options[] = {
     {"fps", 0, "N"}, {"frames", 0, "A:B"},   {"no-animation"},    {"aspect", 0, "W:H"},
 };
 constexpr OptionSpec render_options[] = {
-    strict, frame, {"frames", 0, "A:B[:STEP]"}, camera, size, square_pixels, output, quiet,
+    strict,
+    frame,
+    {"frames", 0, "A:B[:STEP]"},
+    camera,
+    size,
+    square_pixels,
+    output,
+    quiet,
+    {"aa", 0, "N"},
+    {"lighting", 0, "MODE"},
+    {"transparent"},
+    {"palette"},
 };
 // The player's own, then the display's, which it hands to the platform.
 constexpr OptionSpec play_options[] = {
@@ -112,10 +123,12 @@ constexpr CommandSpec commands[] = {
      "          scenetool convert scenes/*.3ds -o out/ --to vrn --jobs 8\n",
      convert_options},
     {"render", "FILE -o OUT", "draw frames of a scene as PNG or JPEG pictures",
-     "Draws a scene as the engine evaluates it at a frame, with a depth test;\n"
-     "texture maps found beside FILE are mapped, other materials shaded by the\n"
-     "scene's lights (a head light without any), in one 256-colour palette per\n"
-     "scene. A map that cannot be read is named and its material shaded.\n"
+     "Draws a scene as the engine evaluates it at a frame, in true colour with a\n"
+     "depth test, lit by the scene's lights (a head light without any) as its\n"
+     "materials say: flat or smooth by the smoothing groups, highlights,\n"
+     "self-illumination, transparency; texture maps found beside FILE are mapped.\n"
+     "A map that cannot be read is named and its material shaded. When the camera\n"
+     "sees the whole scene smaller than a pixel, a line says so.\n"
      "\n"
      "OUT names the pictures: NAME.png or NAME.jpg for one frame; for several,\n"
      "DIR/ (a folder, made when missing, of NNNNNN.png) or a name with %d, as in\n"
@@ -133,6 +146,11 @@ constexpr CommandSpec commands[] = {
      "                    268435456 pixels in all (default 320x200)\n"
      "      --square-pixels  pixels are square (default: the picture fills a 4:3\n"
      "                    screen, as the show's 320 x 200 does)\n"
+     "      --aa N        each pixel the mean of N x N samples, 1 to 8 (default 2)\n"
+     "      --lighting MODE  scene (the default), or none: every surface in its\n"
+     "                    material's colour or its map, unshaded\n"
+     "      --transparent the background clear (PNG with alpha)\n"
+     "      --palette     the 256-colour look of one quantised palette per scene\n"
      "  -o, --output OUT  the pictures written, as above\n"
      "  -q, --quiet       no progress line\n"
      "%STRICT%"

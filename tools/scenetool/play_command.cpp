@@ -243,6 +243,7 @@ void start_display(const PlayPlan& plan, const SceneView& view) {
     std::vector<char*> args{const_cast<char*>("scenetool play")};
     for (const std::string& a : plan.display_args) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    platform::set_recorded_subject("the animation");
     platform::init(int(args.size()) - 1, args.data(), plan.view.width, plan.view.height);
     // Before anything lets the window's events in: a key pressed as the window
     // appears would otherwise go to nobody.
@@ -290,6 +291,8 @@ void play(Player& player, const PlayPlan& plan) {
 int run_play(const CommandLine& line) {
     PlayPlan plan;
     if (int status = read_plan(line, &plan)) return status;
+    // The display's frames are palette indices.
+    plan.view.palette = true;
     auto scene = std::make_unique<ViewedScene>();
     if (!scene->open(plan.file, plan.view)) return 1;
     Camera* camera = nullptr;

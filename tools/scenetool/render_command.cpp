@@ -60,6 +60,9 @@ int read_plan(const CommandLine& line, RenderPlan* plan) {
         return line.usage("-o " + std::string(out) + " is one picture, and --frames names " +
                           std::to_string(plan->steps->count) + ": give DIR/ or a name with %d");
     plan->view.square_pixels = line.has("square-pixels");
+    // Stills are smoothed by default: edges without stair steps.
+    plan->view.antialias = 2;
+    if (!picture_options(line, &plan->view)) return exit_usage;
     if (const char* camera = line.value("camera")) plan->camera = camera;
     return 0;
 }
@@ -82,6 +85,10 @@ image::Rgba picture_of(const SceneView& view) {
     picture.width = view.width();
     picture.height = view.height();
     picture.pixels.resize(size_t(picture.width) * size_t(picture.height) * 4);
+    if (view.true_colour()) {
+        picture.pixels = view.rgba();
+        return picture;
+    }
     const auto& palette = view.palette();
     const auto& pixels = view.pixels();
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -115,6 +122,7 @@ int run_render(const CommandLine& line) {
     if (!scene.choose_camera(plan.camera, &camera) ||
         !frames_in_scene(plan, frame_range(scene.scene()), &frames) || !make_folder(plan.output))
         return 1;
+    scene.warn_of_speck(camera);
     // Pictures carry their frame's number when the frames are whole, else
     // their place in the list.
     const bool by_frame = frames.whole();

@@ -54,6 +54,33 @@ bool ViewedScene::open(const std::string& path, const SceneViewOptions& options)
     return true;
 }
 
+void ViewedScene::warn_of_speck(Camera* camera) {
+    if (!camera) return;
+    const float size = view_->apparent_size(camera);
+    if (size > 0 && size < 1)
+        std::fprintf(stderr,
+                     "scenetool: %s: camera %s sees the whole scene smaller than a pixel; "
+                     "--camera auto frames it\n",
+                     path_.c_str(), camera_label(camera).c_str());
+}
+
+bool picture_options(const CommandLine& line, SceneViewOptions* options) {
+    options->palette = line.has("palette");
+    options->transparent = line.has("transparent");
+    if (const char* mode = line.value("lighting")) {
+        if (std::strcmp(mode, "scene") == 0)
+            options->lighting = ViewLighting::scene;
+        else if (std::strcmp(mode, "none") == 0)
+            options->lighting = ViewLighting::none;
+        else
+            return line.usage("--lighting takes scene or none, not", mode) == 0;
+    }
+    int64_t samples = options->antialias;
+    if (!line.whole("aa", 1, 8, &samples)) return false;
+    options->antialias = int32_t(samples);
+    return true;
+}
+
 bool ViewedScene::choose_camera(const std::string& name, Camera** out) const {
     const auto& cameras = view_->cameras();
     if (name == "auto" || (name.empty() && cameras.empty())) {

@@ -35,6 +35,10 @@ public:
     // cameras it has on standard error.
     bool choose_camera(const std::string& name, Camera** out) const;
 
+    // One line on standard error when `camera` (a scene's own) sees the whole
+    // scene smaller than a pixel, naming the automatic camera instead.
+    void warn_of_speck(Camera* camera);
+
 private:
     std::string path_;
     Scene* scene_ = nullptr;
@@ -45,6 +49,10 @@ private:
 // max_pixels in all, into `options` when given; false after a usage error.
 constexpr int64_t max_pixels = int64_t(16384) * 16384;
 bool size_option(const CommandLine& line, int32_t max_side, SceneViewOptions* options);
+
+// The picture options: --palette, --lighting scene|none, --aa N (1 to 8),
+// --transparent, into `options` when given; false after a usage error.
+bool picture_options(const CommandLine& line, SceneViewOptions* options);
 
 // The name a camera goes by on screen and in messages.
 std::string camera_label(const Camera* camera);
