@@ -7,6 +7,7 @@
 #include <deque>
 #include <thread>
 
+#include "fileio/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_controller.h"
@@ -259,9 +260,12 @@ void request_close_from_signal() {
     if (signal_requests - signal_requests_seen >= 3) {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
+        fileio::remove_temporaries();
         std::raise(SIGTERM);
     }
 }
+
+bool signal_pending() { return signal_requests != signal_requests_seen; }
 
 void set_event_pump(EventPump pump) { state.pump = pump; }
 void set_advance(Advance advance) { state.advance = advance; }

@@ -80,6 +80,10 @@ void request_close();
 // Async-signal-safe: notes a close request, handled at the next poll point.
 void request_close_from_signal();
 
+// Whether a close request from a signal waits to be handled: for an output
+// that would otherwise wait without end (an encoder that stopped reading).
+bool signal_pending();
+
 // Pulled by the window's event pump at every poll point (null: no window).
 using EventPump = void (*)();
 void set_event_pump(EventPump pump);

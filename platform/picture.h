@@ -16,6 +16,9 @@ struct Screen {
     int height = vga::height;
     std::vector<uint8_t> pixels = std::vector<uint8_t>(vga::video_bytes);
     std::array<uint8_t, 768> colours{};
+    // A program's true-colour frame (red, green, blue per pixel), shown instead
+    // of the pixels through the colours; empty when there is none.
+    std::vector<uint8_t> rgb;
 };
 
 // A screen's pixels as red, green, blue bytes, row-major.

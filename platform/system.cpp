@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fileio/atomic_file.h"
 #include "platform/audio.h"
 #include "platform/audio_pcm.h"
 #include "platform/clock.h"
@@ -62,6 +63,9 @@ void shutdown_at_exit(int status, void*) { shutdown(status); }
 void on_signal(int) { machine::request_close_from_signal(); }
 
 void install_signals() {
+    // Every other signal that ends the program removes its temporary files (a
+    // recording's) on the way; INT and TERM end the show as Escape does.
+    fileio::remove_temporaries_on_signals();
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_signal;
@@ -160,6 +164,8 @@ void exit(int status) {
     std::fflush(stdout);
     std::exit(shutdown(status));
 }
+
+bool exiting() { return shut_down; }
 
 uint32_t now_ms() { return static_cast<uint32_t>(machine::now() / ns_per_ms); }
 

@@ -28,6 +28,10 @@ void set_recorded_subject(const char* subject);
 // the trace ("exit <status>"). Never returns.
 [[noreturn]] void exit(int status);
 
+// Whether the program is on its way out (exit, or the end of main, has begun
+// closing everything): an output that fails then leaves the end to go on.
+bool exiting();
+
 // Milliseconds of show time since init: real time in the window back end, virtual
 // time (advanced only by delays and retrace waits) in the headless and record back
 // ends.

@@ -20,6 +20,8 @@ int current_mode = 0x03;
 int frame_w = width, frame_h = height;
 std::vector<uint8_t> memory(video_bytes);
 std::array<uint8_t, 768> dac{};
+// Empty unless a program shows true colour.
+std::vector<uint8_t> true_colour;
 // The next index of an upload of the whole palette in order, so that the trace
 // can name one "palette" however the show's code writes it.
 int upload_next = 0;
@@ -29,6 +31,7 @@ int upload_next = 0;
 void set_mode(int mode) {
     platform::machine::service();
     current_mode = mode;
+    true_colour.clear();
     // Setting mode 13h through the BIOS clears video memory.
     if (mode == 0x13) std::fill(memory.begin(), memory.end(), 0);
     platform::trace_event("mode %x", mode);
@@ -53,6 +56,14 @@ void show_frame(const uint8_t* frame) {
     std::memcpy(memory.data(), frame, memory.size());
     platform::trace_event("show");
 }
+
+void show_true_colour_frame(const uint8_t* rgb) {
+    platform::machine::frame_copying();
+    true_colour.assign(rgb, rgb + memory.size() * 3);
+    platform::trace_event("show");
+}
+
+const uint8_t* true_colour_memory() { return true_colour.empty() ? nullptr : true_colour.data(); }
 
 void dac_write(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
     // The DAC keeps six bits of each component.
@@ -80,6 +91,7 @@ void wait_retrace() {
 
 void reset() {
     current_mode = 0x03;
+    true_colour.clear();
     set_frame_size(width, height);
     dac.fill(0);
     upload_next = 0;

@@ -34,6 +34,14 @@ uint8_t* video_memory();
 // frame has not been displayed yet, so no frame goes unseen.
 void show_frame(const uint8_t* frame);
 
+// A program other than the show may show true-colour frames instead:
+// frame_width() * frame_height() pixels of red, green, blue bytes, row-major.
+// Counted and paced as show_frame is. From then on the display shows the last
+// of them instead of video memory through the DAC, until set_mode or reset.
+void show_true_colour_frame(const uint8_t* rgb);
+// The last true-colour frame while the display shows one, else null.
+const uint8_t* true_colour_memory();
+
 // The palette DAC: 256 entries of 6-bit red, green and blue, written and read by
 // index, as through ports 0x3C8/0x3C7 and 0x3C9. Values are masked to 6 bits.
 void dac_write(uint8_t index, uint8_t r, uint8_t g, uint8_t b);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <set>
@@ -729,30 +730,39 @@ void SceneView::place_lamps(const Camera& camera) {
 
 void SceneView::draw_true_colour(const Camera& camera) {
     place_lamps(camera);
-    runs_.clear();
+    // The runs keep their lists from frame to frame, and with them their memory.
+    size_t count = 0;
     for (size_t i = 0; i < objects_.size(); ++i) {
         const Object& o = *objects_[i];
         if (!drawn(o) || !smooth_[i].corners) continue;
-        for (int32_t f = 0; f < o.num_faces; f += run_faces)
-            runs_.push_back({i, f, std::min(o.num_faces, f + run_faces), {}, {}});
+        for (int32_t f = 0; f < o.num_faces; f += run_faces, ++count) {
+            if (count == runs_.size()) runs_.emplace_back();
+            FaceRun& run = runs_[count];
+            run.object = i;
+            run.first = f;
+            run.end = std::min(o.num_faces, f + run_faces);
+            run.opaque.clear();
+            run.blended.clear();
+        }
     }
+    runs_.resize(count);
     pool_->run(int32_t(runs_.size()), [&](int32_t r) { shade_run(runs_[size_t(r)], camera); });
 
     // Opaque faces in scene order; the blended ones after them, farthest first,
     // ties in scene order.
     faces_.clear();
-    std::vector<std::pair<float, ColourFace>> blended;
-    for (FaceRun& run : runs_) {
-        faces_.insert(faces_.end(), run.opaque.begin(), run.opaque.end());
-        blended.insert(blended.end(), run.blended.begin(), run.blended.end());
+    std::vector<const std::pair<float, ColourFace>*> blended;
+    for (const FaceRun& run : runs_) {
+        for (const ColourFace& face : run.opaque) faces_.push_back(&face);
+        for (const auto& face : run.blended) blended.push_back(&face);
     }
     std::stable_sort(blended.begin(), blended.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [depth, face] : blended) faces_.push_back(face);
+                     [](const auto* a, const auto* b) { return a->first > b->first; });
+    for (const auto* face : blended) faces_.push_back(&face->second);
 
     for (auto& list : tile_faces_) list.clear();
-    for (size_t i = 0; i < faces_.size(); ++i) {
-        const ColourFace& f = faces_[i];
+    for (const ColourFace* face : faces_) {
+        const ColourFace& f = *face;
         const float x0 = std::min({f.v[0].x, f.v[1].x, f.v[2].x});
         const float x1 = std::max({f.v[0].x, f.v[1].x, f.v[2].x});
         const float y0 = std::min({f.v[0].y, f.v[1].y, f.v[2].y});
@@ -764,7 +774,7 @@ void SceneView::draw_true_colour(const Camera& camera) {
         if (x1 < 0 || y1 < 0 || x0 > sample_width_ || y0 > sample_height_) continue;
         for (int32_t ty = ty0; ty <= ty1; ++ty)
             for (int32_t tx = tx0; tx <= tx1; ++tx)
-                tile_faces_[size_t(ty) * tiles_x_ + tx].push_back(uint32_t(i));
+                tile_faces_[size_t(ty) * tiles_x_ + tx].push_back(face);
     }
     raster_tiles();
     resolve_samples();
@@ -922,37 +932,51 @@ void SceneView::raster_tiles() {
                       clear_colour);
             std::fill(&sample_depth_[row + target.x0], &sample_depth_[row + target.x1], 0.0f);
         }
-        for (uint32_t i : tile_faces_[size_t(t)]) fill_colour_face(target, faces_[i]);
+        for (const ColourFace* face : tile_faces_[size_t(t)]) fill_colour_face(target, *face);
     });
 }
 
 void SceneView::resolve_samples() {
     const int32_t n = samples_;
+    const uint32_t count = uint32_t(n * n);
+    // Sample counts that are powers of two divide by a shift.
+    const int32_t shift = (count & (count - 1)) == 0 ? __builtin_ctz(count) : -1;
     constexpr int32_t rows_per_task = 16;
     pool_->run((height_ + rows_per_task - 1) / rows_per_task, [&](int32_t task) {
         const int32_t y_end = std::min(height_, (task + 1) * rows_per_task);
-        for (int32_t y = task * rows_per_task; y < y_end; ++y)
-            for (int32_t x = 0; x < width_; ++x) {
+        for (int32_t y = task * rows_per_task; y < y_end; ++y) {
+            uint8_t* out = &rgba_[size_t(y) * width_ * 4];
+            if (n == 1 && !transparent_) {
+                std::memcpy(out, &samples_rgba_[size_t(y) * sample_width_], size_t(width_) * 4);
+                continue;
+            }
+            for (int32_t x = 0; x < width_; ++x, out += 4) {
                 uint32_t sum[4] = {0, 0, 0, 0};
                 for (int32_t sy = 0; sy < n; ++sy) {
                     const uint32_t* p = &samples_rgba_[size_t(y * n + sy) * sample_width_ + x * n];
                     for (int32_t sx = 0; sx < n; ++sx) {
                         const uint32_t c = p[sx];
                         // Colours weighed by their coverage, so that a clear
-                        // background does not tint the edges it shares a pixel with.
+                        // background does not tint the edges it shares a pixel
+                        // with.
                         const uint32_t a = transparent_ ? c >> 24 : 1;
                         sum[0] += (c & 0xFF) * a;
                         sum[1] += (c >> 8 & 0xFF) * a;
                         sum[2] += (c >> 16 & 0xFF) * a;
-                        sum[3] += transparent_ ? a : c >> 24;
+                        sum[3] += c >> 24;
                     }
                 }
-                uint8_t* out = &rgba_[(size_t(y) * width_ + x) * 4];
-                const uint32_t count = uint32_t(n * n);
-                const uint32_t weight = transparent_ ? sum[3] : count;
+                if (!transparent_) {
+                    for (int k = 0; k < 4; ++k)
+                        out[k] = uint8_t(shift >= 0 ? (sum[k] + count / 2) >> shift
+                                                    : (sum[k] + count / 2) / count);
+                    continue;
+                }
+                const uint32_t weight = sum[3];
                 for (int k = 0; k < 3; ++k)
                     out[k] = weight ? uint8_t((sum[k] + weight / 2) / weight) : 0;
                 out[3] = uint8_t((sum[3] + count / 2) / count);
             }
+        }
     });
 }

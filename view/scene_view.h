@@ -177,7 +177,7 @@ private:
     ViewLights lights_frame_;
     // The faces of a frame, projected and lit: opaque first in scene order, then
     // the blended ones back to front; and per tile the faces that reach it.
-    std::vector<ColourFace> faces_;
+    std::vector<const ColourFace*> faces_;
     // Filled in parallel, one per run of faces of one object, then joined in order.
     struct FaceRun {
         size_t object;
@@ -188,7 +188,7 @@ private:
     std::vector<FaceRun> runs_;
     void shade_run(FaceRun& run, const Camera& camera);
     int32_t tiles_x_ = 0, tiles_y_ = 0;
-    std::vector<std::vector<uint32_t>> tile_faces_;
+    std::vector<std::vector<const ColourFace*>> tile_faces_;
     std::unique_ptr<TilePool> pool_;
 
 public:

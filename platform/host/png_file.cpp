@@ -26,13 +26,18 @@ bool write_image(png_structp png, png_infop info, std::vector<uint8_t>* bytes, c
                  bool square_pixels) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     png_set_write_fn(png, bytes, append, no_flush);
-    png_set_IHDR(png, info, screen.width, screen.height, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256];
-    for (int i = 0; i < 256; ++i) {
-        colours[i] = {screen.colours[3 * i], screen.colours[3 * i + 1], screen.colours[3 * i + 2]};
+    const bool true_colour = !screen.rgb.empty();
+    png_set_IHDR(png, info, screen.width, screen.height, 8,
+                 true_colour ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!true_colour) {
+        png_color colours[256];
+        for (int i = 0; i < 256; ++i) {
+            colours[i] = {screen.colours[3 * i], screen.colours[3 * i + 1],
+                          screen.colours[3 * i + 2]};
+        }
+        png_set_PLTE(png, info, colours, 256);
     }
-    png_set_PLTE(png, info, colours, 256);
     // On a 4:3 screen a pixel is 4 h wide for 3 w high: 5 for 6 in the 320 x 200
     // mode. The chunk counts pixels per unit, across and down, in lowest terms.
     const uint32_t across = 3 * uint32_t(screen.width), down = 4 * uint32_t(screen.height);
@@ -44,7 +49,9 @@ bool write_image(png_structp png, png_infop info, std::vector<uint8_t>* bytes, c
     png_set_filter(png, 0, PNG_FILTER_NONE);
     png_write_info(png, info);
     for (int y = 0; y < screen.height; ++y) {
-        png_write_row(png, const_cast<png_bytep>(&screen.pixels[size_t(screen.width) * y]));
+        const uint8_t* row = true_colour ? &screen.rgb[size_t(screen.width) * 3 * y]
+                                         : &screen.pixels[size_t(screen.width) * y];
+        png_write_row(png, const_cast<png_bytep>(row));
     }
     png_write_end(png, nullptr);
     return true;

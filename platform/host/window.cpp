@@ -42,7 +42,9 @@ public:
     // takes the main thread milliseconds that the show's waits would lose.
     void refresh(int64_t, int64_t) override {
         capture_screen(next_);
-        if (next_.pixels == screen_.pixels && next_.colours == screen_.colours) return;
+        if (next_.pixels == screen_.pixels && next_.colours == screen_.colours &&
+            next_.rgb == screen_.rgb)
+            return;
         std::swap(screen_, next_);
         present();
     }

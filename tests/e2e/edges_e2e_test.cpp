@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,5 +147,67 @@ TEST(FullDisk, FramesAndTraceEndWithStatusOneAndWholeFiles) {
     }
     EXPECT_NE(r.err.find("the trace " + trace.string() + " is cut"), std::string::npos) << r.err;
 }
+
+// An encoder that refuses the recording (it says why and then reads nothing, as
+// ffmpeg does when a full disk has no room for the video's header) or stops at
+// once ends the show at once: status 1, the encoder's message in ours, no file
+// and no temporary one left, and the show's clock barely started. A stand-in
+// ffmpeg first on PATH plays each part; the real one fills a tiny file system
+// where the test may mount one. The run is bounded, so that a show that waits
+// for ever fails the test instead of hanging it.
+struct Encoder {
+    const char* name;
+    const char* script;  // empty: the real ffmpeg onto a full disk
+};
+
+class RecordingEncoder : public ::testing::TestWithParam<Encoder> {};
+
+TEST_P(RecordingEncoder, ThatFailsEndsTheShowAtOnceWithItsMessage) {
+    const Encoder& e = GetParam();
+    TempDir dir("record-encoder");
+    fs::path out_dir = dir.path() / "out";
+    fs::create_directory(out_dir);
+    std::unique_ptr<fileio_test::SmallFs> full;
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    std::string expected = "No space left on device";
+    if (*e.script) {
+        fs::create_directory(dir.path() / "bin");
+        const fs::path fake = dir.path() / "bin" / "ffmpeg";
+        std::ofstream(fake) << "#!/bin/sh\n" << e.script << "\n";
+        fs::permissions(fake, fs::perms::owner_all);
+        path = (dir.path() / "bin").string() + ":" + path;
+        if (std::string(e.name) == "stops") expected = "Invalid frame size";
+    } else {
+        full = std::make_unique<fileio_test::SmallFs>(4);
+        if (!full->mounted()) GTEST_SKIP() << full->why();
+        full->fill();
+        out_dir = full->path();
+    }
+    const fs::path video = out_dir / "x.mp4", trace = dir.path() / "trace.txt";
+    const std::string was = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", path.c_str(), 1);
+    DemoRun r = run_demo({"-s", "KILL", "60", KELPO_DEMO_PATH, "--mute", "--record", video.string(),
+                          "--trace", trace.string(), "--keys", "30000:esc"},
+                         build_data_dir(), -1, "/usr/bin/timeout");
+    ::setenv("PATH", was.c_str(), 1);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("the recording into " + video.string() + " failed (ffmpeg: "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(expected + "); nothing was written"), std::string::npos) << r.err;
+    for (const auto& f : fs::directory_iterator(out_dir))
+        EXPECT_NE(f.path().filename().string()[0], 'x') << f.path();
+    const std::vector<TraceEvent> t = read_trace(trace);
+    ASSERT_FALSE(t.empty());
+    EXPECT_LT(t.back().ms, 5000) << "the show went on after its encoder failed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RecordingEncoder,
+    ::testing::Values(
+        Encoder{"refuses",
+                "echo 'Could not write header: No space left on device' >&2; exec sleep 600"},
+        Encoder{"stops", "echo 'Invalid frame size' >&2; exit 1"}, Encoder{"full_disk", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -252,6 +252,34 @@ TEST(ScenetoolPlay, HeadlessWritesTheFramesOfOneLoop) {
     EXPECT_NEAR(count, 70, 3);
 }
 
+// The player's pictures are the viewer's true colour, as render draws them
+// (at one sample a pixel, play's default), through the frames the display
+// writes; --palette gives the 256-colour look, as paletted PNG.
+TEST(ScenetoolPlay, FramesAreTrueColourOrThePalettesLook) {
+    const fs::path still = temp_dir() / "still.png";
+    Outcome r = scenetool({"render", "1.3ds", "--frame", "0", "--aa", "1", "-o", still.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (bool palette : {false, true}) {
+        const fs::path dir = temp_dir() / (palette ? "played-palette" : "played");
+        std::vector<std::string> args = {"play",   "1.3ds",   "--headless", "--quiet",
+                                         "--keys", "100:esc", "--frames",   dir.string()};
+        if (palette) args.push_back("--palette");
+        r = scenetool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        ASSERT_FALSE(files.empty());
+        // The PNG colour type: 2 for red, green, blue; 3 for a palette.
+        const std::string bytes = read_file(files.front());
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(int(bytes[25]), palette ? 3 : 2);
+        if (!palette) {
+            EXPECT_EQ(picture(files.front()).pixels, picture(still).pixels);
+        }
+    }
+}
+
 // --size draws the player's pictures at that size: the frames of one loop,
 // and a recording as large as the window at scale 1 (4:3, or the picture's own
 // shape with square pixels).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/atomic_file.h"
 #include "tools/assetmaker/asset.h"
 
 namespace assets {
@@ -39,22 +40,16 @@ bool same_contents(const fs::path& file, const std::vector<uint8_t>& bytes) {
     return old == bytes;
 }
 
-// Writes through a temporary file and a rename, so that an interrupted run never
-// leaves a half-written asset behind; an unchanged file is not touched at all.
+// Written through fileio's one writer (a private temporary name, renamed when
+// complete), so that an interrupted run never leaves a half-written asset
+// behind; an unchanged file is not touched at all.
 bool write_file(const fs::path& file, const std::vector<uint8_t>& bytes) {
     if (same_contents(file, bytes)) return true;
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    fs::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) return false;
-    }
-    fs::rename(tmp, file, ec);
-    return !ec;
+    fileio::ReplaceOptions options;
+    options.remove_stale = true;
+    return fileio::write_file_atomically(file.string(), bytes, nullptr, options);
 }
 
 void usage(std::FILE* to) {

@@ -46,6 +46,9 @@ constexpr OptionSpec play_options[] = {
     quiet,
     size,
     square_pixels,
+    {"aa", 0, "N"},
+    {"lighting", 0, "MODE"},
+    {"palette"},
     {"scale", 0, "N"},
     {"headless"},
     {"record", 0, "FILE"},
@@ -177,6 +180,9 @@ constexpr CommandSpec commands[] = {
      "                    recording, frames and screenshots have it too\n"
      "      --square-pixels  pixels are square (default: the picture fills a 4:3\n"
      "                    screen, as the show's 320 x 200 does)\n"
+     "      --aa N        each pixel the mean of N x N samples, 1 to 8 (default 1)\n"
+     "      --lighting MODE  scene (the default), or none: surfaces unshaded\n"
+     "      --palette     the 256-colour look of one quantised palette per scene\n"
      "      --scale N     window and recording N times the picture's width, from\n"
      "                    1 to 16 (default: the largest that keeps them 960 wide\n"
      "                    at most)\n"

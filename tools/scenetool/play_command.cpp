@@ -98,11 +98,31 @@ class StatusLine {
 public:
     StatusLine(int32_t width, int32_t height)
         : width_(width),
+          height_(height),
           scale_(std::max(1, std::min(width / 320, height / 200))),
           line_height_(std::min(height, 12 * scale_)) {}
 
+    // A frame of palette indices: the text in `colour` on `shadow`.
     void draw(std::vector<uint8_t>& frame, const std::string& text, uint8_t colour,
               uint8_t shadow) {
+        paint(text, [&](int32_t x, int32_t y, bool is_shadow) {
+            frame[(size_t(y)) * size_t(width_) + size_t(x)] = is_shadow ? shadow : colour;
+        });
+    }
+
+    // A true-colour frame (red, green, blue): the text white on black.
+    void draw_rgb(std::vector<uint8_t>& frame, const std::string& text) {
+        paint(text, [&](int32_t x, int32_t y, bool is_shadow) {
+            uint8_t* p = &frame[(size_t(y) * size_t(width_) + size_t(x)) * 3];
+            p[0] = p[1] = p[2] = is_shadow ? 0 : 255;
+        });
+    }
+
+private:
+    // Calls set(x, y, shadow) for every pixel of the line's text and shadow, in
+    // frame rows.
+    template <class Set>
+    void paint(const std::string& text, Set set) {
         if (text != text_) {
             text_ = text;
             mask_ = art::Mask(width_, line_height_);
@@ -111,20 +131,16 @@ public:
             style.size = float(9 * scale_);
             art::draw_text(mask_, text, style, float(3 * scale_), float(line_height_ - 3 * scale_));
         }
-        const size_t top = frame.size() / size_t(width_) - size_t(line_height_);
-        auto at = [&](int32_t x, int32_t y) -> uint8_t& {
-            return frame[(top + size_t(y)) * size_t(width_) + size_t(x)];
-        };
+        const int32_t top = height_ - line_height_;
         for (int32_t y = 0; y + scale_ < line_height_; ++y)
             for (int32_t x = 0; x + scale_ < width_; ++x)
-                if (mask_.at(x, y) >= 0.5f) at(x + scale_, y + scale_) = shadow;
+                if (mask_.at(x, y) >= 0.5f) set(x + scale_, top + y + scale_, true);
         for (int32_t y = 0; y < line_height_; ++y)
             for (int32_t x = 0; x < width_; ++x)
-                if (mask_.at(x, y) >= 0.5f) at(x, y) = colour;
+                if (mask_.at(x, y) >= 0.5f) set(x, top + y, false);
     }
 
-private:
-    int32_t width_, scale_, line_height_;
+    int32_t width_, height_, scale_, line_height_;
     std::string text_;
     art::Mask mask_;
 };
@@ -175,6 +191,7 @@ int read_plan(const CommandLine& line, PlayPlan* plan) {
         return line.usage("--speed takes a number from 1/64 to 64, not", text);
     plan->quiet = line.has("quiet");
     plan->view.square_pixels = line.has("square-pixels");
+    if (!picture_options(line, &plan->view)) return exit_usage;
     for (const GivenOption& o : line.given())
         if (is_display_option(o.spec->name))
             plan->display_args.push_back("--" + std::string(o.spec->name) +
@@ -249,6 +266,7 @@ void start_display(const PlayPlan& plan, const SceneView& view) {
     // appears would otherwise go to nobody.
     keyboard::set_handler(on_key);
     vga::set_mode(0x13);
+    if (view.true_colour()) return;
     const auto& palette = view.palette();
     for (int i = 0; i < 256; ++i)
         vga::dac_write(uint8_t(i), palette[i * 3] >> 2, palette[i * 3 + 1] >> 2,
@@ -261,7 +279,9 @@ void play(Player& player, const PlayPlan& plan) {
     const bool one_loop = platform::virtual_clock();
     uint32_t last_ms = platform::now_ms();
     const uint32_t start_ms = last_ms;
-    std::vector<uint8_t> frame(size_t(plan.view.width) * size_t(plan.view.height));
+    const bool true_colour = player.view.true_colour();
+    std::vector<uint8_t> frame(size_t(plan.view.width) * size_t(plan.view.height) *
+                               (true_colour ? 3 : 1));
     StatusLine status(plan.view.width, plan.view.height);
     Progress progress("frames", int64_t(std::ceil(player.length())), plan.quiet || !one_loop);
     while (!requests.quit) {
@@ -271,11 +291,19 @@ void play(Player& player, const PlayPlan& plan) {
         last_ms = now;
         if (one_loop && now - start_ms > unattended_limit_ms) last_picture = true;
         player.view.draw(float(player.position), player.cameras[player.camera]);
-        std::copy(player.view.pixels().begin(), player.view.pixels().end(), frame.begin());
-        if (!plan.quiet)
-            status.draw(frame, player.status(), player.view.text_index(),
-                        player.view.shadow_index());
-        vga::show_frame(frame.data());
+        if (true_colour) {
+            const std::vector<uint8_t>& rgba = player.view.rgba();
+            for (size_t i = 0, n = frame.size() / 3; i < n; ++i)
+                std::memcpy(&frame[i * 3], &rgba[i * 4], 3);
+            if (!plan.quiet) status.draw_rgb(frame, player.status());
+            vga::show_true_colour_frame(frame.data());
+        } else {
+            std::copy(player.view.pixels().begin(), player.view.pixels().end(), frame.begin());
+            if (!plan.quiet)
+                status.draw(frame, player.status(), player.view.text_index(),
+                            player.view.shadow_index());
+            vga::show_frame(frame.data());
+        }
         progress.update(int64_t(player.position - player.first()));
         if (last_picture) break;
         // The next picture when the scene has moved on by about one frame.
@@ -291,8 +319,6 @@ void play(Player& player, const PlayPlan& plan) {
 int run_play(const CommandLine& line) {
     PlayPlan plan;
     if (int status = read_plan(line, &plan)) return status;
-    // The display's frames are palette indices.
-    plan.view.palette = true;
     auto scene = std::make_unique<ViewedScene>();
     if (!scene->open(plan.file, plan.view)) return 1;
     Camera* camera = nullptr;
