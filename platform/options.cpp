@@ -184,7 +184,10 @@ Picture:
                       least one refresh, 70.086 per second)
   --pc NAME           the PC whose speed paces the frames the show draws as fast
                       as it can: pentium (a 1995 Pentium, the default), 486, or
-                      fast (one refresh a frame)
+                      fast (one refresh a frame). The music is fitted to the
+                      Pentium: a module cannot follow a PC's speed, so on a 486
+                      the 3D part runs 9 s longer, the tune's climax comes in
+                      the tunnel and the scroll ends in silence, as on a 486
   --frames DIR        write every display refresh as a PNG file into DIR
   --frames-from MS    ... starting at show time MS
   --frames-to MS      ... up to show time MS

@@ -310,16 +310,18 @@ public:
         std::fflush(stdout);
         const char* start = same_destination(1, 2) ? "\n" : "";
         if (ok) {
-            std::fprintf(stderr, "%sdemo: recorded %02ld:%02ld of the show into %s\n", start,
-                         seconds / 60, seconds % 60, file_.c_str());
+            std::fprintf(stderr, "%s%s: recorded %02ld:%02ld of %s into %s\n", start,
+                         platform::program(), seconds / 60, seconds % 60,
+                         platform::recorded_subject(), file_.c_str());
         } else {
             // A file ffmpeg could not end (a full disk) would not play as what its
             // name says: what it holds is kept under a name that says so.
             const std::string said = !why.empty()              ? why
                                      : watch_.said_something() ? "ffmpeg: " + watch_.message()
                                                                : "ffmpeg";
-            std::fprintf(stderr, "%sdemo: the recording into %s failed (%s); %s\n", start,
-                         file_.c_str(), said.c_str(), put_aside_incomplete(*out_).c_str());
+            std::fprintf(stderr, "%s%s: the recording into %s failed (%s); %s\n", start,
+                         platform::program(), file_.c_str(), said.c_str(),
+                         put_aside_incomplete(*out_).c_str());
         }
         return ok;
     }

@@ -144,13 +144,15 @@ TEST(Arrangement, AShortPatternEndsWithABreakAndNothingAfter) {
     EXPECT_EQ(p[23][song::ch_control].command, s3m::command('C'));
     EXPECT_EQ(p[23][song::ch_control].info, 0);
     EXPECT_EQ(p[16][song::ch_lead].note, s3m::note(5, 0));
-    EXPECT_EQ(p[16][song::ch_pad1].note, s3m::note(3, 9));
+    // The pad's chord is struck once and held (tied) into the next bar.
+    EXPECT_EQ(p[0][song::ch_pad1].note, s3m::note(3, 9));
+    EXPECT_EQ(p[16][song::ch_pad1].note, s3m::no_note);
     for (int row = 24; row < 64; ++row)
         for (const s3m::Cell& c : p[row]) EXPECT_TRUE(c.empty()) << row;
 }
 
 // A loudness ramp scales the notes along the pattern and keeps a held pad chord
-// following it.
+// following it, across the bar lines it is tied over too.
 TEST(Arrangement, ARampScalesTheVolumes) {
     song::PatternPlan plan = spec_with(nullptr);
     plan.pad_volume = 40;

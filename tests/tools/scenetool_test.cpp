@@ -558,3 +558,43 @@ TEST_F(ScenetoolTest, BatchRefusesTwoInputsOfOneName) {
     EXPECT_NE(r.err.find("would both be written to"), std::string::npos) << r.err;
     EXPECT_TRUE(files_in(dir_ / "out").empty());
 }
+
+// ---- frames far out ------------------------------------------------------------
+
+// A scene whose frames run to 2^32 - 1, as a keyframer's end frame may say:
+// its frames are taken, drawn and named without overflow, and a range of them
+// too large to draw is refused before any work.
+TEST_F(ScenetoolTest, FramesNearTwoToTheThirtyTwo) {
+    writer3ds::File file = scene_io_test::feature_scene();
+    file.keyframer->end = 0xFFFFFFFFu;
+    const std::string path = write_temp("far.3ds", writer3ds::write_file(file));
+    Outcome r = scenetool({"info", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  frames:           0 to 4294967296\n"), std::string::npos) << r.out;
+
+    const fs::path dir = dir_ / "far";
+    fs::create_directories(dir);
+    r = scenetool(
+        {"render", path, "--frames", "4294967000:4294967296:148", "-o", (dir / "%d.jpg").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files_in(dir),
+              (std::vector<std::string>{"4294967000.jpg", "4294967148.jpg", "4294967296.jpg"}));
+    r = scenetool({"dump", "--frame", "4294967296", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = scenetool({"render", path, "--frames", "0:4294967296", "-o", (dir / "%d.png").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--frames names more than 1000000 frames"), std::string::npos) << r.err;
+    r = scenetool(
+        {"play", path, "--headless", "--mute", "--frame", "4294967296", "--size", "32x20"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A picture to standard output, as a pipe to another program takes it: the
+// bytes go into whatever the descriptor is, here a file of the test's.
+TEST_F(ScenetoolTest, RenderIntoStandardOutput) {
+    const std::string out = (dir_ / "stream.png").string();
+    Outcome r = scenetool({"render", scene_3ds_, "--size", "40x30", "-o", "/dev/stdout"}, out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(out).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"scene.3ds", "stream.png"}));
+}

@@ -194,6 +194,17 @@ TEST_F(Song, TheClimaxIsUnderTheCreditsScroll) {
     for (size_t i = 0; i < climax; ++i) EXPECT_GT(level(climax), level(i) + 1.0) << cues[i].segment;
 }
 
+// The intro's pad alone is tied over its chord changes: in no 10 ms window of
+// the first logo does it fall more than 15 dB below its level a tenth of a second
+// before (a chord struck again cuts the pad and lets it swell back in).
+TEST_F(Song, TheIntroPadHasNoHolesAtItsChordChanges) {
+    std::vector<song::Cue> cues = song::cues();
+    ASSERT_STREQ(cues[1].segment, "logo 2");
+    Rendering r = render(*bytes_, cues[1].show_ms);
+    for (double t = 1000; t + 10 <= cues[1].show_ms - 200; t += 10)
+        EXPECT_GT(r.rms_db(t, t + 10), r.rms_db(t - 100, t - 90) - 15) << "at " << t << " ms";
+}
+
 // The tune ends on its own before the show stops it: in the last half second the
 // last chord's level falls smoothly (in 10 ms windows, no step over 12 dB;
 // quieter than -80 dBFS counts as silence), it has died away by the stop, so

@@ -65,6 +65,17 @@ public:
         c.volume = scaled(row, volume);
     }
 
+    // A note that a tone portamento slides to: no instrument, so the sample
+    // sounding goes on at its volume.
+    void glide(int row, Channel ch, int pitch) {
+        if (row >= plan_.rows) return;
+        if (pitch < 0 || pitch >= 8 * 12) {
+            fail("note out of range");
+            return;
+        }
+        cell(row, ch).note = s3m::note(pitch / 12, pitch % 12);
+    }
+
     void cut(int row, Channel ch) {
         if (row < plan_.rows) cell(row, ch).note = s3m::note_cut;
     }
@@ -167,8 +178,12 @@ void write_bass(Writer& w, const PatternPlan& plan) {
     }
 }
 
-// The chord on three channels at every bar; during a ramp the held chord follows
-// the ramp every four rows.
+// The chord on three channels, struck at the pattern's first bar and tied over
+// into the next bars: a tone the chord keeps goes on sounding, and a tone that
+// changes glides there at once (a tone portamento too fast to hear as a slide)
+// instead of being struck again, which would cut the pad and let it swell back
+// in over its slow attack, a hole at every bar. During a ramp the held chord
+// follows the ramp every four rows.
 void write_pad(Writer& w, const PatternPlan& plan) {
     constexpr Channel pads[] = {ch_pad1, ch_pad2, ch_pad3};
     if (!plan.pad_volume) {
@@ -179,8 +194,14 @@ void write_pad(Writer& w, const PatternPlan& plan) {
     for (int bar = 0; bar < bars_per_pattern; ++bar)
         for (int i = 0; i < 3; ++i) {
             int row = bar * steps_per_bar;
-            w.note(row, pads[i], plan.chords[bar].tones[i], pad, plan.pad_volume);
-            for (int r = 4; ramp && r < steps_per_bar; r += 4)
+            int tone = plan.chords[bar].tones[i];
+            if (bar == 0) {
+                w.note(row, pads[i], tone, pad, plan.pad_volume);
+            } else if (tone != plan.chords[bar - 1].tones[i]) {
+                w.glide(row, pads[i], tone);
+                w.effect(row, pads[i], 'G', 0xFF);
+            }
+            for (int r = bar == 0 ? 4 : 0; ramp && r < steps_per_bar; r += 4)
                 w.volume(row + r, pads[i], plan.pad_volume);
         }
 }

@@ -1,33 +1,39 @@
 // The tune, fitted to the show. A minor, 16th-note rows, speed 6; each section is
 // a whole number of bars (the flash's hit and the 3D passes' end may be half a
 // bar) whose tempo is chosen so that the next section begins on the show segment
-// it goes with. With today's timeline (bars, tempo, show time the section begins
-// on):
+// it goes with. With today's timeline on the default PC, the Pentium (bars,
+// tempo, show time the section begins on):
 //
 //   logo 1           4 bars  128 BPM    0.0 s  pad alone, swelling in
 //   logo 2           4       129        7.5    the arpeggio joins, soft hats
 //   credit picture 1 3       131       15.0    kick and octave bass
 //   credit picture 2 3       131       20.4    snare, the pluck riff
 //   credit picture 3 3       131       25.9    the riff turns to E, a fill
-//   3D passes 0, 1   8 1/2   136       31.4    the main theme and its answer, a
+//   3D passes 0, 1   6 1/2   135       31.4    the main theme and its answer, a
 //                                              turnaround (the half bars follow
 //                                              passes_01_ms)
-//   3D pass 2        7       140       46.4    slow motion: the lead alone over
+//   3D pass 2        7       140       42.9    slow motion: the lead alone over
 //                                              the pad, then half-time drums, a roll
-//   flash            1/2     122       58.4    stop-time hit on E, a snare pickup
-//   tunnel 1         4       145       59.4    rising lead, snares piling up
-//   tunnel 2         8       140       66.0    the variation on breakbeats
-//   tunnel 3         4       144       79.7    the bridge climbs, a roll
-//   tunnel 4         8       140       86.4    the pluck riff, the theme an octave up
-//   credits scroll   9       140      100.1    climax: up a tone to B minor, the
+//   flash            1/2     122       54.9    stop-time hit on E, a snare pickup
+//   tunnel 1         4       145       55.9    rising lead, snares piling up
+//   tunnel 2         8       140       62.6    the variation on breakbeats
+//   tunnel 3         4       144       76.3    the bridge climbs, a roll
+//   tunnel 4         8       140       82.9    the pluck riff, the theme an octave up
+//   credits scroll   9       140       96.6    climax: up a tone to B minor, the
 //                                              theme and answer at full strength,
 //                                              the last bar slowing to 106
-//   end                                115.8    the last chord, B minor, rings out
+//   end                                112.3   the last chord, B minor, rings out
 //                                              for 2.9 s; silence until the show
-//                                              stops the music at 118.8 s
+//                                              stops the music at 115.3 s
 //
 // Then the module is silent for most of a minute before its order list starts
 // again, so that a show that runs a little longer hears silence, not the intro.
+//
+// A module plays at its own pace and cannot follow the PC's: on a 486 the first
+// 3D passes last 20.8 s instead of 11.5, so the tune runs 9.3 s ahead of the
+// show from pass 2 on, its climax comes during the tunnel and the last seconds
+// of the scroll and the hold after it are silent. That is what the show did on
+// such a PC, and it is kept.
 #include <algorithm>
 #include <cmath>
 #include <iterator>

@@ -1,4 +1,9 @@
 // scenetool's commands, their options and their help texts.
+//
+// An option of a command is a line in its table below and a line in its help
+// text; the command reads it from its CommandLine (line.has("name"),
+// line.value("name"), line.number(...)). The reader refuses whatever no table
+// names, so nothing else is needed for its errors.
 #include "tools/scenetool/command_specs.h"
 
 #include <cstdio>

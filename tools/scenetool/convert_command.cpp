@@ -178,7 +178,8 @@ int run_jobs(std::vector<Job>& jobs, int64_t threads, bool quiet) {
     }
     std::vector<std::string> failures(jobs.size());
     std::atomic<size_t> next{0};
-    Progress progress("files", int64_t(jobs.size()), quiet);
+    // Counted in files: a line for one file would say nothing until it is done.
+    Progress progress("files", int64_t(jobs.size()), quiet || jobs.size() == 1);
     auto work = [&]() {
         for (size_t i; (i = next++) < jobs.size();) {
             failures[i] = convert_one(jobs[i]);

@@ -97,9 +97,12 @@ bool PictureOutput::parse(const std::string& text, std::string* why) {
     if (number_seen) after_ = plain;
     // A device, FIFO or socket (/dev/stdout, a pipe to another program) takes
     // one PNG whatever its name.
+    // So does a descriptor's name (/dev/stdout, /proc/self/fd/N), whatever file
+    // the descriptor is.
     struct stat target;
-    if (!number_seen && stat(text.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
-        !S_ISDIR(target.st_mode)) {
+    const bool descriptor = text.rfind("/dev/", 0) == 0 || text.rfind("/proc/", 0) == 0;
+    if (!number_seen && stat(text.c_str(), &target) == 0 && !S_ISDIR(target.st_mode) &&
+        (descriptor || !S_ISREG(target.st_mode))) {
         format_ = PictureFormat::png;
         return true;
     }

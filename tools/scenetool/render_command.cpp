@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "fileio/atomic_file.h"
 #include "image/image_file.h"
 #include "tools/scenetool/commands.h"
 #include "tools/scenetool/frames.h"
@@ -126,6 +127,15 @@ int run_render(const CommandLine& line) {
     // Pictures carry their frame's number when the frames are whole, else
     // their place in the list.
     const bool by_frame = frames.whole();
+    // An output that cannot be written is said before anything is drawn.
+    const std::string first_path = plan.output.path(by_frame ? int64_t(frames.first) : 0);
+    if (std::string why; !fileio::can_replace(first_path, &why)) {
+        const fs::path folder = fs::path(first_path).parent_path();
+        if (std::error_code ec; !folder.empty() && !fs::exists(folder, ec))
+            why = "there is no folder " + folder.string();
+        std::fprintf(stderr, "scenetool: cannot write %s: %s\n", first_path.c_str(), why.c_str());
+        return 1;
+    }
     Progress progress("frames", frames.count, line.has("quiet"));
     for (int64_t n = 0; n < frames.count; ++n) {
         const double frame = frames.at(n);
