@@ -103,6 +103,15 @@ constexpr Valued valued[] = {
          *e = "bad --pc '" + std::string(v) + "' (expected " + pc::model_names() + ")";
          return false;
      }},
+    {"--vsync",
+     [](std::string_view v, Options* o, std::string* e) {
+         if (v == "on" || v == "off") {
+             o->vsync = v == "on";
+             return true;
+         }
+         *e = "bad --vsync '" + std::string(v) + "' (expected on or off)";
+         return false;
+     }},
     {"--trace",
      [](std::string_view v, Options* o, std::string*) {
          o->trace_file = v;
@@ -174,6 +183,11 @@ Back ends (the window is the default):
 
 Picture:
   --fullscreen        start in fullscreen (Alt+Enter or F11 toggles it)
+  --vsync on|off      on (the default): the window shows, at each of the
+                      display's vertical syncs, the latest refresh of the show
+                      due by then, dropping or repeating refreshes evenly when
+                      the display does not run at 70 Hz; off: each refresh is
+                      shown as it comes, unsynchronised (it may tear)
   --scale N           window (and recording) size: N times 320 x 240 (default 3)
   --square-pixels     show the raw 320 x 200 shape (8:5) instead of the 4:3 of a
                       CRT

@@ -27,6 +27,7 @@ struct Options {
     bool unpaced = false;
     std::string pc = "pentium";  // a name platform/period_pc.h knows
     bool fullscreen = false;
+    bool vsync = true;  // the window presents at the display's vertical sync
     int scale = 3;
     bool square_pixels = false;
     bool integer_scale = false;

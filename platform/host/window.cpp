@@ -10,6 +10,7 @@
 #include "platform/host/screenshot.h"
 #include "platform/host/sdl_audio.h"
 #include "platform/host/window_keys.h"
+#include "platform/host/window_presenter.h"
 #include "platform/host/window_x11.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
@@ -23,8 +24,11 @@ namespace {
 
 class Window : public machine::Sink {
 public:
-    Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, const Options& o)
-        : window_(window), renderer_(renderer), texture_(texture), options_(o) {
+    // With `vsync` the renderer's presenting waits for the display's vertical
+    // sync, and the window presents the latest refresh at each.
+    Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, const Options& o,
+           bool vsync)
+        : window_(window), renderer_(renderer), texture_(texture), options_(o), vsync_(vsync) {
         // Black at the display's size until the first refresh.
         screen_.width = vga::frame_width();
         screen_.height = vga::frame_height();
@@ -40,11 +44,15 @@ public:
 
     // A refresh that shows what the last one showed is not drawn again: drawing
     // takes the main thread milliseconds that the show's waits would lose.
-    void refresh(int64_t, int64_t) override {
+    // Without vsync each refresh is presented as it comes; with it the refresh
+    // waits for the pump to present it at the display's next vertical sync.
+    void refresh(int64_t index, int64_t time) override {
         capture_screen(next_);
-        if (next_.pixels == screen_.pixels && next_.colours == screen_.colours &&
-            next_.rgb == screen_.rgb)
+        if (vsync_) {
+            presenter_.refresh(index, time);
             return;
+        }
+        if (same_picture(next_, screen_)) return;
         std::swap(screen_, next_);
         present();
     }
@@ -52,6 +60,15 @@ public:
     void pump() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
+        // Every refresh handed out so far has started by now, so the latest is
+        // the one due at the coming vertical sync as far as the show has got.
+        // The present waits for that sync, at most one period: the show's clock
+        // is the real one and goes on meanwhile, and the refreshes that came due
+        // are handed out at the next poll.
+        if (vsync_ && presenter_.at_vsync(machine::now()) >= 0 && !same_picture(next_, screen_)) {
+            screen_ = next_;
+            present();
+        }
         // Destroyed by another client: nothing is drawn any more, and the show
         // ends as when the close button is pressed.
         if (x11_window_gone() && !gone_) {
@@ -61,6 +78,10 @@ public:
     }
 
 private:
+    static bool same_picture(const Screen& a, const Screen& b) {
+        return a.pixels == b.pixels && a.colours == b.colours && a.rgb == b.rgb;
+    }
+
     void present() {
         if (gone_ || x11_window_gone()) return;
         to_picture(screen_, picture_);
@@ -155,6 +176,8 @@ private:
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
     Options options_;
+    bool vsync_;
+    VsyncPresenter presenter_;
     Screen screen_;  // what is displayed
     Screen next_;    // what a refresh captured
     Picture picture_;
@@ -213,8 +236,14 @@ bool open_window(const Options& o, std::string* problem) {
                    (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_Window* win = SDL_CreateWindow("KELPO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        size.w, size.h, flags);
-    SDL_Renderer* renderer = win ? SDL_CreateRenderer(win, -1, 0) : nullptr;
+    SDL_Renderer* renderer =
+        win ? SDL_CreateRenderer(win, -1, o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0) : nullptr;
     if (win && !renderer) renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    // Presenting at the vertical sync only where the driver does it: elsewhere
+    // each refresh is presented as it comes, as with --vsync off.
+    SDL_RendererInfo info{};
+    bool vsync = renderer && o.vsync && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                 (info.flags & SDL_RENDERER_PRESENTVSYNC);
     SDL_Texture* texture =
         renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                      vga::frame_width(), vga::frame_height())
@@ -229,7 +258,7 @@ bool open_window(const Options& o, std::string* problem) {
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_ShowWindow(win);
     watch_x11_window(win);
-    window = new Window(win, renderer, texture, o);
+    window = new Window(win, renderer, texture, o, vsync);
     machine::add_sink(window);
     machine::set_event_pump(pump_window);
     return true;

@@ -12,8 +12,11 @@
 // which is the usual (x, z, -y) of the file's own Z-up axes; mesh-local and world
 // coordinates alike.
 //
-// Motion: glTF has no TCB splines or ease curves, so the engine is evaluated at
-// every frame of the range and the results are written as LINEAR samplers
+// Motion: glTF has no TCB splines or ease curves, so the engine's tracks are
+// evaluated at the frames of the range (an object's own tracks at the frames
+// around their keys where a segment is a straight line or a slerp, which a
+// reader reproduces exactly, and at every frame where it bends; cameras and
+// lights that change at every frame) and the results are written as LINEAR samplers
 // (translation, rotation, scale, morph weights), hide tracks as STEP scale 0 or 1
 // on a node that carries the mesh alone, and field-of-view and light-colour
 // tracks through KHR_animation_pointer (which not every reader supports). A

@@ -8,46 +8,80 @@ namespace gltf_detail {
 
 namespace {
 
-double max_diff(const double* a, const double* b, int width) {
+template <typename A, typename B>
+double max_diff(const A* a, const B* b, int width) {
     double d = 0;
-    for (int i = 0; i < width; ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+    for (int i = 0; i < width; ++i) d = std::max(d, std::fabs(double(a[i]) - double(b[i])));
     return d;
 }
 
-void slerp(const double* a, const double* b, double t, double* out) {
-    double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
-    double wa = 1 - t, wb = t;
-    if (dot < 0.9999999) {
-        double angle = std::acos(std::clamp(dot, -1.0, 1.0));
-        double s = std::sin(angle);
-        wa = std::sin((1 - t) * angle) / s;
-        wb = std::sin(t * angle) / s;
-    }
-    for (int i = 0; i < 4; ++i) out[i] = wa * a[i] + wb * b[i];
-}
-
-// Whether every sample strictly between frames a and b lies on the
-// interpolation between them, within `tol`.
+// Whether every row strictly between rows a and b lies on the interpolation
+// between them, within `tol`. The slerp is weighed in single precision: its
+// error (a few 1e-8) is far below any tolerance the export asks for.
 bool segment_holds(const Curve& c, const std::vector<double>& times, size_t a, size_t b,
                    Interp interp, double tol) {
-    const double* qa = c.row(a);
-    const double* qb = c.row(b);
+    const float* qa = c.row(a);
+    const float* qb = c.row(b);
+    const double ta = times[c.at[a]], per_time = 1 / (times[c.at[b]] - ta);
+    float angle = 0, per_sin = 0;
     if (interp == Interp::slerp) {
         // Readers slerp the short way; a segment past a quarter turn of the
         // quaternion (half a turn of the object) is kept in shorter pieces.
-        double dot = qa[0] * qb[0] + qa[1] * qb[1] + qa[2] * qb[2] + qa[3] * qb[3];
+        double dot = 0;
+        for (int i = 0; i < 4; ++i) dot += double(qa[i]) * double(qb[i]);
         if (dot < 0.7) return false;
+        // The arc is the same for every row in between: measured once.
+        if (dot < 0.9999999) {
+            angle = std::acos(float(std::min(dot, 1.0)));
+            per_sin = 1 / std::sin(angle);
+        }
     }
     double mid[8];
     for (size_t j = a + 1; j < b; ++j) {
-        double t = (times[j] - times[a]) / (times[b] - times[a]);
-        if (interp == Interp::slerp)
-            slerp(qa, qb, t, mid);
-        else
-            for (int i = 0; i < c.width; ++i) mid[i] = qa[i] + (qb[i] - qa[i]) * t;
+        const double t = (times[c.at[j]] - ta) * per_time;
+        if (interp == Interp::slerp) {
+            double wa = 1 - t, wb = t;
+            if (per_sin != 0) {
+                wa = std::sin(float(1 - t) * angle) * per_sin;
+                wb = std::sin(float(t) * angle) * per_sin;
+            }
+            for (int i = 0; i < 4; ++i) mid[i] = wa * qa[i] + wb * qb[i];
+        } else {
+            for (int i = 0; i < c.width; ++i) mid[i] = qa[i] + (double(qb[i]) - qa[i]) * t;
+        }
         if (max_diff(mid, c.row(j), c.width) > tol) return false;
     }
     return true;
+}
+
+// The furthest row b after `a` (up to `last`) for which the segment a..b holds:
+// doubling the step while it holds, then halving back between the last length
+// that held and the first that did not. Each trial costs the rows it spans, so
+// a long segment costs its length times a logarithm rather than its square.
+size_t furthest(const Curve& c, const std::vector<double>& times, size_t a, size_t last,
+                Interp interp, double tol) {
+    size_t good = a + 1, step = 2;
+    size_t bad = last + 1;
+    while (a + step <= last) {
+        if (!segment_holds(c, times, a, a + step, interp, tol)) {
+            bad = a + step;
+            break;
+        }
+        good = a + step;
+        step *= 2;
+    }
+    if (bad == last + 1 && good < last) {
+        if (segment_holds(c, times, a, last, interp, tol)) return last;
+        bad = last;
+    }
+    while (bad - good > 1) {
+        size_t mid = good + (bad - good) / 2;
+        if (segment_holds(c, times, a, mid, interp, tol))
+            good = mid;
+        else
+            bad = mid;
+    }
+    return good;
 }
 
 }  // namespace
@@ -65,14 +99,10 @@ std::vector<size_t> kept_samples(const Curve& c, const std::vector<double>& time
             if (max_diff(c.row(i), c.row(i - 1), c.width) != 0) kept.push_back(i);
         return kept;
     }
-    size_t a = 0;
-    for (size_t i = 1; i + 1 < n; ++i) {
-        if (!segment_holds(c, times, a, i + 1, interp, tol)) {
-            kept.push_back(i);
-            a = i;
-        }
+    for (size_t a = 0; a + 1 < n;) {
+        a = furthest(c, times, a, n - 1, interp, tol);
+        kept.push_back(a);
     }
-    kept.push_back(n - 1);
     return kept;
 }
 

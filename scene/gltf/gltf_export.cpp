@@ -27,25 +27,25 @@ namespace {
 using json = nlohmann::json;
 using namespace gltf_detail;
 
-json vec3_json(const double* v) { return json::array({float(v[0]), float(v[1]), float(v[2])}); }
+json vec3_json(const float* v) { return json::array({float(v[0]), float(v[1]), float(v[2])}); }
 
 // A row of numbers that are finite as the floats glTF holds.
-bool finite_row(const double* v, int width) {
+bool finite_row(const float* v, int width) {
     for (int i = 0; i < width; ++i)
-        if (!std::isfinite(float(v[i]))) return false;
+        if (!std::isfinite(v[i])) return false;
     return true;
 }
 
 // A curve's value at rest: its first finite sample, else `fallback`.
-const double* rest(const Curve& c, const double* fallback) {
+const float* rest(const Curve& c, const float* fallback) {
     for (size_t k = 0; k < c.frames(); ++k)
         if (finite_row(c.row(k), c.width)) return c.row(k);
     return fallback;
 }
 
-constexpr double no_move[3] = {0, 0, 0}, no_turn[4] = {0, 0, 0, 1}, unit_scale[3] = {1, 1, 1};
+constexpr float no_move[3] = {0, 0, 0}, no_turn[4] = {0, 0, 0, 1}, unit_scale[3] = {1, 1, 1};
 
-json quat_json(const double* q) {
+json quat_json(const float* q) {
     return json::array({float(q[0]), float(q[1]), float(q[2]), float(q[3])});
 }
 
@@ -80,9 +80,10 @@ private:
     json roots_ = json::array();
     json animation_channels_ = json::array();
     json animation_samplers_ = json::array();
-    std::map<std::vector<float>, int> inputs_;  // time accessors by their times
+    std::map<std::vector<uint32_t>, int> inputs_;
 
     int mesh_index(const Object* object);
+    size_t buffer_bound() const;
     void build_nodes();
     void object_nodes();
     void mesh_node(size_t i, int mesh, std::vector<std::vector<int>>& children);
@@ -103,42 +104,63 @@ int Exporter::mesh_index(const Object* o) {
     return mesh;
 }
 
+// At least the bytes the meshes and the motion put into the buffer (texture
+// maps aside), so that a long animation's samples are laid in once rather than
+// copied each time the buffer outgrows itself.
+size_t Exporter::buffer_bound() const {
+    auto curve = [](const Curve& c) { return c.frames() * (size_t(c.width) + 1) * 4 + 16; };
+    size_t bytes = 0;
+    for (const ObjectEntry& e : s_.objects) {
+        const Object* o = e.object;
+        auto targets = s_.morph_targets.find(o);
+        const size_t shapes = 1 + (targets == s_.morph_targets.end() ? 0 : targets->second.size());
+        if (o->vertices) bytes += size_t(std::max(o->num_vertices, 0)) * (32 + 12 * shapes) + 64;
+        if (o->faces) bytes += size_t(std::max(o->num_faces, 0)) * 12 + 16;
+        // The hide track's scale is written with three numbers a sample.
+        bytes += curve(e.t) + curve(e.r) + curve(e.s) + curve(e.visible) * 3 + curve(e.weights);
+    }
+    for (const CameraEntry& e : s_.cameras) bytes += curve(e.t) + curve(e.r) + curve(e.yfov);
+    for (const LightEntry& e : s_.lights) bytes += curve(e.t) + curve(e.r) + curve(e.color);
+    return bytes;
+}
+
 // Writes a curve as a channel, or nothing when it is constant. Samples that
 // are not finite are left out (counted for `record`'s warning).
 void Exporter::channel(const Curve& all, Interp interp, double tol, const json& target,
                        const void* record) {
     if (all.width == 0 || all.frames() < 2) return;
-    const Curve* curve = &all;
-    const std::vector<double>* times = &s_.times;
-    Curve finite_part(all.width);
-    std::vector<double> finite_times;
     size_t dropped = 0;
     for (size_t k = 0; k < all.frames(); ++k) dropped += !finite_row(all.row(k), all.width);
+    Curve finite_part(all.width);
     if (dropped) {
         repairs_[record].samples += int64_t(dropped);
         for (size_t k = 0; k < all.frames(); ++k)
             if (finite_row(all.row(k), all.width)) {
                 finite_part.v.insert(finite_part.v.end(), all.row(k), all.row(k) + all.width);
-                finite_times.push_back(s_.times[k]);
+                finite_part.at.push_back(all.at[k]);
             }
         if (finite_part.frames() < 2) return;
-        curve = &finite_part;
-        times = &finite_times;
     }
-    const Curve& c = *curve;
-    std::vector<size_t> kept = kept_samples(c, *times, interp, tol);
+    const Curve& c = dropped ? finite_part : all;
+    std::vector<size_t> kept = kept_samples(c, s_.times, interp, tol);
     if (kept.empty()) return;
-    std::vector<float> t;
-    for (size_t k : kept) t.push_back(float((*times)[k]));
-    auto in = inputs_.find(t);
+    // Channels kept at the same frames share their times.
+    std::vector<uint32_t> frames;
+    frames.reserve(kept.size());
+    for (size_t k : kept) frames.push_back(c.at[k]);
+    auto in = inputs_.find(frames);
     int input;
     if (in != inputs_.end()) {
         input = in->second;
     } else {
+        std::vector<float> t;
+        t.reserve(frames.size());
+        for (uint32_t f : frames) t.push_back(float(s_.times[f]));
         input = w_.floats(t, 1, 0, true);
-        inputs_[t] = input;
+        inputs_[frames] = input;
     }
     std::vector<float> values;
+    values.reserve(kept.size() * c.width);
     for (size_t k : kept)
         for (int i = 0; i < c.width; ++i) values.push_back(float(c.row(k)[i]));
     // Morph weights are scalars, one per target for each time.
@@ -207,8 +229,8 @@ void Exporter::mesh_node(size_t i, int mesh, std::vector<std::vector<int>>& chil
         children[i].push_back(e.mesh_node);
     }
     if (e.weights.width) {
-        const std::vector<double> none(size_t(e.weights.width), 0.0);
-        const double* w = rest(e.weights, none.data());
+        const std::vector<float> none(size_t(e.weights.width), 0.0f);
+        const float* w = rest(e.weights, none.data());
         nodes[e.mesh_node]["weights"] = std::vector<float>(w, w + e.weights.width);
     }
 }
@@ -217,14 +239,15 @@ void Exporter::camera_nodes() {
     json& nodes = doc_["nodes"];
     for (size_t i = 0; i < s_.cameras.size(); ++i) {
         CameraEntry& e = s_.cameras[i];
-        const double standard_fov = vertical_fov(45, options_.aspect);
+        const float standard_fov = float(vertical_fov(45, options_.aspect));
         // The clip range follows the scene's size, within what a float holds.
         const double zfar = std::min(s_.size * 100, double(FLT_MAX));
+        const double znear = zfar < s_.size * 100 ? zfar * 1e-5 : s_.size * 1e-3;
         json camera = {{"type", "perspective"},
                        {"perspective",
-                        {{"yfov", float(rest(e.yfov, &standard_fov)[0])},
+                        {{"yfov", rest(e.yfov, &standard_fov)[0]},
                          {"aspectRatio", options_.aspect},
-                         {"znear", float(zfar < s_.size * 100 ? zfar * 1e-5 : s_.size * 1e-3)},
+                         {"znear", float(znear)},
                          {"zfar", float(zfar)}}}};
         if (e.camera->name) camera["name"] = utf8_name(e.camera->name);
         doc_["cameras"].push_back(camera);
@@ -283,7 +306,7 @@ void Exporter::motion() {
             Curve scale{3};
             for (size_t k = 0; k < e.visible.frames(); ++k) {
                 double v = e.visible.row(k)[0];
-                scale.add({v, v, v});
+                scale.add(e.visible.at[k], {v, v, v});
             }
             channel(scale, Interp::step, 0, {{"node", e.mesh_node}, {"path", "scale"}}, o);
         }
@@ -314,11 +337,10 @@ void Exporter::motion() {
 
 // One line per object, camera and light that lost anything, in the scene's order.
 void Exporter::warn() {
-    const std::map<const void*, int64_t>& keys = keys_skipped_;
     auto line = [&](const char* kind, const void* record, const char* name) {
         Repairs r = repairs_[record];
-        auto k = keys.find(record);
-        if (k != keys.end()) r.keys = k->second;
+        auto k = keys_skipped_.find(record);
+        if (k != keys_skipped_.end()) r.keys = k->second;
         warn_repairs(kind, name, r);
     };
     std::map<const void*, bool> said;
@@ -375,6 +397,7 @@ int Exporter::run(GltfDocument* out) {
         keys_skipped_ = skipped.counts();
     }
     if (err) return err;
+    w_.bin.reserve(buffer_bound());
     doc_["asset"] = {{"version", "2.0"}, {"generator", "kelpo scene engine"}};
     doc_["nodes"] = json::array();
     for (const char* key : {"images", "samplers", "textures", "materials", "meshes", "cameras"})

@@ -1,17 +1,125 @@
-// Evaluates the current scene at every frame of the export's range and keeps
-// each object's, camera's and light's values as curves in glTF's axes.
+// Evaluates the current scene over the export's range and keeps each object's,
+// camera's and light's values as curves in glTF's axes. An object's curves come
+// from its own node's tracks, evaluated only at the frames they need: where a
+// track runs as a straight line or a slerp from key to key, at the frames
+// around its keys; where it bends, at every frame. Cameras and lights, which
+// their parents can move, are evaluated with the whole scene at every frame,
+// unless nothing about them changes.
 #include "scene/gltf/gltf_sampling.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "scene/gltf/gltf_axes.h"
+#include "scene/tracks.h"
 
 namespace gltf_detail {
 
 namespace {
 
 bool usable(const TrackNode* node) { return node->record && node->tracks; }
+
+// How far a segment's curve may lie from the straight line (or the slerp)
+// between its keys for the keys alone to stand for it: half the export's
+// reduction tolerance (1e-6 of the scene's size for positions, 1e-6 for scale
+// factors and quaternion components), so that the reduction's own error on top
+// keeps the sum below it twice over.
+constexpr double straight_part = 0.5e-6;
+
+// The largest of |h3| and |h4| of the Hermite basis on [0, 1] (at t = 1/3 and
+// 2/3): how far a tangent that differs from the chord bends the curve.
+constexpr double hermite_bend = 4.0 / 27.0;
+
+bool eased(const Key* k, const Key* n) { return k->ease_from != 0 || n->ease_to != 0; }
+
+// Whether the Hermite segment from k to n (three components) stays within
+// `tol` of the straight line between the keys at every time.
+bool straight_vector_segment(const Key* k, const Key* n, double tol) {
+    if (eased(k, n)) return false;
+    for (int i = 0; i < 3; ++i) {
+        const double chord = double(n->val[i]) - double(k->val[i]);
+        const double bend =
+            hermite_bend * (std::fabs(k->dd[i] - chord) + std::fabs(n->ds[i] - chord));
+        if (!(bend <= tol)) return false;
+    }
+    return true;
+}
+
+double quat_gap(const Quaternion& a, const Quaternion& b) {
+    return std::max(
+        {std::fabs(a.w - b.w), std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z)});
+}
+
+// Whether the rotation from k to n is the slerp between the keys' orientations,
+// the short way, as a reader's LINEAR rotation is: no ease, no extra turn, less
+// than a quarter turn of the quaternion, and (for the spherical spline) control
+// quaternions at the keys' own orientations, where the spline is the slerp.
+bool slerp_segment(const Key* k, const Key* n, double tol) {
+    if (eased(k, n)) return false;
+    if (!(std::fabs(double(n->val[0]) - double(k->val[0])) < 2 * pi_d)) return false;
+    if (quat_dot(&k->quat, &n->quat) < 0.7f) return false;
+    if (scene_get_options() & opt_slerp) return true;
+    return quat_gap(k->ctrl_b, k->quat) <= tol && quat_gap(n->ctrl_a, n->quat) <= tol;
+}
+
+using SegmentTest = bool (*)(const Key*, const Key*, double);
+
+// The frames of the range (indices into `frames`, ascending) at which a track
+// must be evaluated for its curve: the first and last, every frame next to a
+// key, and every frame of a segment that `straight` does not pass. A track
+// that repeats is evaluated at every frame; a missing or empty one at the first
+// alone.
+std::vector<size_t> needed_frames(const Track* track, const std::vector<float>& frames,
+                                  SegmentTest straight, double tol) {
+    const size_t n = frames.size();
+    std::vector<size_t> out;
+    if (!track || !track->keys) return {0};
+    if (track->flags != track_none || !straight) {
+        out.resize(n);
+        for (size_t i = 0; i < n; ++i) out[i] = i;
+        return out;
+    }
+    // Runs of frames [from, to), in ascending order of their starts; a run may
+    // reach into the one before it.
+    auto add_run = [&](size_t from, size_t to) {
+        from = std::max(from, out.empty() ? size_t{0} : out.back() + 1);
+        for (size_t i = from; i < to; ++i) out.push_back(i);
+    };
+    auto index_of = [&](float f) {
+        return size_t(std::lower_bound(frames.begin(), frames.end(), f) - frames.begin());
+    };
+    add_run(0, 1);
+    for (const Key* k = track->keys; k; k = k->next) {
+        // The frames on either side of the key.
+        const size_t at = index_of(k->frame);
+        add_run(at > 0 ? at - 1 : 0, std::min(at + 1, n));
+        const Key* next = k->next;
+        if (!next || straight(k, next, tol)) continue;
+        const size_t to =
+            size_t(std::upper_bound(frames.begin(), frames.end(), next->frame) - frames.begin());
+        add_run(at, to);
+    }
+    add_run(n - 1, n);
+    return out;
+}
+
+// The last sample of a rotation curve, for the side of the next one.
+std::array<double, 4> last_row_of(const Curve& c) {
+    const float* p = c.row(c.frames() - 1);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool varies(const Track* track) { return track && track->keys && track->keys->next; }
+
+// Whether a camera's or light's node can give it other values at other
+// frames: a track of more than one key, or a parent that can carry it.
+bool node_varies(const TrackNode* node) {
+    if ((scene_get_options() & opt_hierarchy) && node->parent) return true;
+    for (int32_t i = 0; i < scene_track_slots(node->type); ++i)
+        if (varies(node->tracks[i])) return true;
+    return false;
+}
 
 class Sampler {
 public:
@@ -25,10 +133,14 @@ private:
     const GltfOptions& options_;
     SampledScene& out_;
 
+    std::vector<bool> camera_varies_, light_varies_;
+
     int choose_frames();
     void collect();
     void sample();
-    void sample_frame();
+    void sample_object(ObjectEntry& e);
+    void sample_camera(CameraEntry& e, size_t k);
+    void sample_light(LightEntry& e, size_t k);
     void measure();
     void build_morph_weights(ObjectEntry& e);
 };
@@ -94,11 +206,6 @@ void Sampler::collect() {
         animated[e.object] = true;
         objects.push_back(std::move(e));
     }
-    // Nodes that share one object (instances) are each evaluated from their own
-    // tracks: the engine leaves the last one's values in the object.
-    std::map<const Object*, int> uses;
-    for (const ObjectEntry& e : objects) ++uses[e.object];
-    for (ObjectEntry& e : objects) e.instance = uses[e.object] > 1;
     for (WorldNode* n = scene_->world; n; n = n->next) {
         if (!n->record) continue;
         if (n->type == world_object) {
@@ -110,70 +217,103 @@ void Sampler::collect() {
             out_.lights.emplace_back(static_cast<Light*>(n->record));
         }
     }
+    std::map<const void*, bool> record_varies;
+    for (const TrackNode* n = scene_->keyframer; n; n = n->next)
+        if (usable(n) && n->type != node_object && node_varies(n)) record_varies[n->record] = true;
+    for (const CameraEntry& e : out_.cameras) camera_varies_.push_back(record_varies[e.camera]);
+    for (const LightEntry& e : out_.lights) light_varies_.push_back(record_varies[e.light]);
 }
 
-void Sampler::sample_frame() {
+// An object's curves from its node's tracks, each evaluated at the frames it
+// needs; an object without a node stays where its vertices are.
+void Sampler::sample_object(ObjectEntry& e) {
+    Object* o = e.object;
+    const std::vector<float>& frames = out_.frames;
+    const bool shown_always = !(o->flags & object_display_hidden);
+    if (!e.node) {
+        e.t.add(0, {0, 0, 0});
+        e.r.add(0, {0, 0, 0, 1});
+        e.s.add(0, {1, 1, 1});
+        e.visible.add(0, {shown_always && !(o->flags & object_hidden) ? 1.0 : 0.0});
+        e.morphs.push_back({-1, -1, 0});
+        e.weights.at.push_back(0);
+        return;
+    }
+    Track** tracks = e.node->tracks;
+    // A track that is missing, or that the engine cannot evaluate at a frame,
+    // leaves the record's value as it is.
+    Track* position = tracks[slot_position];
+    for (size_t k :
+         needed_frames(position, frames, straight_vector_segment, straight_part * out_.size)) {
+        Vector v = o->translate;
+        if (position) track_eval_vector(position, frames[k], &v);
+        D3 t = point_to_gltf(v);
+        e.t.add(k, {t.x, t.y, t.z});
+    }
+    Track* scale = tracks[slot_object_scale];
+    const std::vector<size_t> at_s =
+        needed_frames(scale, frames, straight_vector_segment, straight_part);
+    e.s.reserve(at_s.size());
+    for (size_t k : at_s) {
+        Vector v = o->scale;
+        if (scale) track_eval_vector(scale, frames[k], &v);
+        e.s.add(k, {v.x, v.y, v.z});
+    }
+    Track* rotation = tracks[slot_object_rotation];
+    const std::vector<size_t> at_r = needed_frames(rotation, frames, slerp_segment, straight_part);
+    e.r.reserve(at_r.size());
+    for (size_t k : at_r) {
+        Quaternion r = o->rotate;
+        if (rotation) track_eval_rotation(rotation, frames[k], &r);
+        Q q = object_rotation(r);
+        if (e.r.frames()) q = same_side(q, last_row_of(e.r).data());
+        e.r.add(k, {q.x, q.y, q.z, q.w});
+    }
+    // Hide and morph tracks are steps and blends cheap to evaluate: at every
+    // frame when there are any.
+    Track* hide = tracks[slot_object_hide];
+    for (size_t k : needed_frames(hide, frames, nullptr, 0)) {
+        int32_t hidden = 0;
+        if (hide) track_eval_hide(hide, frames[k], &hidden);
+        e.visible.add(k, {shown_always && !hidden ? 1.0 : 0.0});
+    }
+    Track* morph = tracks[slot_object_morph];
     const bool morphing = (scene_get_options() & opt_morph) != 0;
-    for (ObjectEntry& e : out_.objects) {
-        const Object* o = e.object;
-        int32_t hidden = (o->flags & object_hidden) != 0;
-        if (!e.node) {
-            // Nothing places an object outside the keyframer: it stays where its
-            // vertices are.
-            e.t.add({0, 0, 0});
-            e.r.add({0, 0, 0, 1});
-            e.s.add({1, 1, 1});
-        } else {
-            Vector translate = o->translate, scale = o->scale;
-            Quaternion rotate = o->rotate;
-            if (e.instance) {
-                Track** tracks = e.node->tracks;
-                track_eval_vector(tracks[slot_position], scene_->frame, &translate);
-                track_eval_vector(tracks[slot_object_scale], scene_->frame, &scale);
-                track_eval_rotation(tracks[slot_object_rotation], scene_->frame, &rotate);
-                hidden = 0;
-                track_eval_hide(tracks[slot_object_hide], scene_->frame, &hidden);
-            }
-            D3 t = point_to_gltf(translate);
-            Q q = object_rotation(rotate);
-            if (e.r.frames()) q = same_side(q, e.r.row(e.r.frames() - 1));
-            e.t.add({t.x, t.y, t.z});
-            e.r.add({q.x, q.y, q.z, q.w});
-            e.s.add({scale.x, scale.y, scale.z});
-        }
-        const bool shown = !hidden && !(o->flags & object_display_hidden);
-        e.visible.add({shown ? 1.0 : 0.0});
-        Morph m{-1, -1, 0};
-        if (morphing && e.node && (o->flags & object_morph) && morph_partner(o->morph.from, o) &&
-            morph_partner(o->morph.to, o))
-            m = o->morph;
+    for (size_t k : needed_frames(morph, frames, nullptr, 0)) {
+        Morph m{-1, -1, 0}, value;
+        if (morphing && morph && track_eval_morph(morph, frames[k], &value) == err_ok &&
+            morph_partner(value.from, o) && morph_partner(value.to, o))
+            m = value;
         e.morphs.push_back(m);
+        e.weights.at.push_back(k);
     }
-    for (CameraEntry& e : out_.cameras) {
-        Camera c = *e.camera;
-        camera_update(&c);
-        D3 t = point_to_gltf(c.position);
-        Q q = camera_rotation(c.matrix);
-        if (e.r.frames()) q = same_side(q, e.r.row(e.r.frames() - 1));
-        e.t.add({t.x, t.y, t.z});
-        e.r.add({q.x, q.y, q.z, q.w});
-        e.yfov.add({vertical_fov(c.fov, options_.aspect)});
+}
+
+void Sampler::sample_camera(CameraEntry& e, size_t k) {
+    Camera c = *e.camera;
+    camera_update(&c);
+    D3 t = point_to_gltf(c.position);
+    Q q = camera_rotation(c.matrix);
+    if (e.r.frames()) q = same_side(q, last_row_of(e.r).data());
+    e.t.add(k, {t.x, t.y, t.z});
+    e.r.add(k, {q.x, q.y, q.z, q.w});
+    e.yfov.add(k, {vertical_fov(c.fov, options_.aspect)});
+}
+
+void Sampler::sample_light(LightEntry& e, size_t k) {
+    const Light* l = e.light;
+    D3 t = point_to_gltf(l->position);
+    e.t.add(k, {t.x, t.y, t.z});
+    Q q{0, 0, 0, 1};
+    if (l->kind == light_spot) {
+        D3 target = point_to_gltf(l->target);
+        q = spot_rotation({target.x - t.x, target.y - t.y, target.z - t.z});
+        if (e.r.frames()) q = same_side(q, last_row_of(e.r).data());
     }
-    for (LightEntry& e : out_.lights) {
-        const Light* l = e.light;
-        D3 t = point_to_gltf(l->position);
-        e.t.add({t.x, t.y, t.z});
-        Q q{0, 0, 0, 1};
-        if (l->kind == light_spot) {
-            D3 target = point_to_gltf(l->target);
-            q = spot_rotation({target.x - t.x, target.y - t.y, target.z - t.z});
-            if (e.r.frames()) q = same_side(q, e.r.row(e.r.frames() - 1));
-        }
-        e.r.add({q.x, q.y, q.z, q.w});
-        e.color.add({std::clamp(double(l->color.r), 0.0, 1.0),
-                     std::clamp(double(l->color.g), 0.0, 1.0),
-                     std::clamp(double(l->color.b), 0.0, 1.0)});
-    }
+    e.r.add(k, {q.x, q.y, q.z, q.w});
+    e.color.add(k,
+                {std::clamp(double(l->color.r), 0.0, 1.0), std::clamp(double(l->color.g), 0.0, 1.0),
+                 std::clamp(double(l->color.b), 0.0, 1.0)});
 }
 
 // The box around every world-space vertex, camera and light at the first frame.
@@ -212,13 +352,30 @@ void Sampler::measure() {
 void Sampler::sample() {
     const float saved = scene_->frame;
     const bool evaluate = scene_->keyframer && scene_->world;
-    for (size_t k = 0; k < out_.frames.size(); ++k) {
-        if (evaluate) {
-            scene_->frame = out_.frames[k];
-            scene_update();
-        }
-        if (k == 0) measure();
-        sample_frame();
+    if (evaluate) {
+        scene_->frame = out_.frames[0];
+        scene_update();
+    }
+    measure();
+    for (ObjectEntry& e : out_.objects) sample_object(e);
+    // Cameras and lights at the first frame, and those that change at every
+    // other frame too, with the whole scene evaluated there.
+    bool any_varies = false;
+    for (size_t i = 0; i < out_.cameras.size(); ++i) {
+        sample_camera(out_.cameras[i], 0);
+        any_varies = any_varies || camera_varies_[i];
+    }
+    for (size_t i = 0; i < out_.lights.size(); ++i) {
+        sample_light(out_.lights[i], 0);
+        any_varies = any_varies || light_varies_[i];
+    }
+    for (size_t k = 1; evaluate && any_varies && k < out_.frames.size(); ++k) {
+        scene_->frame = out_.frames[k];
+        scene_update();
+        for (size_t i = 0; i < out_.cameras.size(); ++i)
+            if (camera_varies_[i]) sample_camera(out_.cameras[i], k);
+        for (size_t i = 0; i < out_.lights.size(); ++i)
+            if (light_varies_[i]) sample_light(out_.lights[i], k);
     }
     if (evaluate) {
         scene_->frame = saved;

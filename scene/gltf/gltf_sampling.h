@@ -22,7 +22,6 @@ struct ObjectEntry {
     int gltf_node = -1;
     int mesh_node = -1;  // the node carrying the mesh (the same node without a hide track)
     bool has_hide = false;
-    bool instance = false;  // another node animates the same object
     Curve t{3}, r{4}, s{3}, visible{1};
     // Per frame: the morph partners and the blend, or from = to = -1.
     std::vector<Morph> morphs;

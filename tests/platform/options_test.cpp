@@ -50,6 +50,9 @@ TEST(Options, EachOptionSetsItsField) {
     EXPECT_EQ(parsed({"--headless"}).backend, Backend::headless);
     EXPECT_EQ(parsed({"--pc", "486"}).pc, "486");
     EXPECT_EQ(parsed({"--pc=fast"}).pc, "fast");
+    EXPECT_TRUE(parsed({}).vsync);
+    EXPECT_FALSE(parsed({"--vsync", "off"}).vsync);
+    EXPECT_TRUE(parsed({"--vsync=on"}).vsync);
 }
 
 TEST(Options, KeysAccumulateInTheOrderGiven) {
@@ -77,6 +80,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
              Case{{"--scale", "0"}, "bad --scale"},
              Case{{"--pc", "386"}, "bad --pc '386' (expected 486, pentium, fast)"},
              Case{{"--pc"}, "--pc needs a value"},
+             Case{{"--vsync", "maybe"}, "bad --vsync 'maybe' (expected on or off)"},
              Case{{"--scale", "17"}, "bad --scale"},
              Case{{"--scale", "2x"}, "bad --scale"},
              Case{{"--frames-from", "-1"}, "bad --frames-from"},
