@@ -44,8 +44,12 @@ int main(int argc, char** argv) {
     if (scene_get_frames(&start, &end) != err_ok) {
         print_cameras(scene, 0);  // no keyframer: the cameras as the file places them
     } else {
-        for (float frame = start; frame < end; frame += 1) {
-            if (scene_set_frame(frame) != err_ok || scene_update() != err_ok) break;
+        // start to end, both included: the last keys are at end, which
+        // scene_set_frame's half-open range leaves out, so it is set directly.
+        for (int32_t i = 0; start + float(i) <= end; ++i) {
+            const float frame = start + float(i);
+            if (scene_set_frame(frame) != err_ok) scene->frame = frame;
+            if (scene_update() != err_ok) break;
             print_cameras(scene, frame);
         }
     }

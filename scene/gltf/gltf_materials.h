@@ -46,7 +46,8 @@ private:
     std::set<std::string> extensions_used_;
 
     int texture_index(const MaterialMap& map);
-    std::string image_name(const std::string& map_name);
+    // A side file's name for the map, unique among them, ending in `extension`.
+    std::string image_name(const std::string& map_name, const char* extension);
     nlohmann::json texture_info(int texture, const MaterialMap& map);
     nlohmann::json extras(const Material* m);
 };
