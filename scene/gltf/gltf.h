@@ -33,9 +33,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Supplies a texture map as PNG: the map's file name as the material holds it
-// in, a malloc'd PNG out (freed by the writer with free()). Returns 0 on
-// success; anything else leaves the material with its colour.
+// Supplies a texture map as PNG or JPEG (told apart by JPEG's signature): the
+// map's file name as the material holds it in, a malloc'd picture out (freed by
+// the writer with free()). Returns 0 on success; anything else leaves the
+// material with its colour.
 typedef int (*GltfTextureLoader)(void* context, const char* map_name, uint8_t** png,
                                  size_t* png_size);
 
@@ -71,10 +72,9 @@ void gltf_default_options(GltfOptions* options);
 // Writes the current scene into `out` (freed with gltf_free_document). With a
 // null `stem` it is one .glb with everything inside; otherwise .gltf JSON whose
 // buffer is a side file "<stem>.bin" and whose images are side files
-// "<stem>-<name>.png". 0; 9 without a current scene or world records; 11 for
-// options out of range (fps not above 0, the last frame before the first, an
-// aspect not above 0); 6 for frames outside the scene's range; 1 when out of
-// memory. On failure `out` is left empty.
+// "<stem>-<name>.png" (".jpg" for a JPEG map). 0; 9 without a current scene or world records; 11
+// for options out of range (fps not above 0, the last frame before the first, an aspect not above
+// 0); 6 for frames outside the scene's range; 1 when out of memory. On failure `out` is left empty.
 int gltf_export(const GltfOptions* options, const char* stem, GltfDocument* out);
 void gltf_free_document(GltfDocument* document);
 

@@ -11,7 +11,17 @@ namespace gltf_detail {
 
 using json = nlohmann::json;
 
-std::string MaterialWriter::image_name(const std::string& map_name) {
+namespace {
+
+// A loader's picture is PNG, or JPEG kept in its file's bytes: told apart by
+// JPEG's signature.
+bool is_jpeg(const uint8_t* data, size_t size) {
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+}  // namespace
+
+std::string MaterialWriter::image_name(const std::string& map_name, const char* extension) {
     std::string leaf = map_name;
     size_t cut = leaf.find_last_of("/\\");
     if (cut != std::string::npos) leaf = leaf.substr(cut + 1);
@@ -20,12 +30,12 @@ std::string MaterialWriter::image_name(const std::string& map_name) {
     std::string clean;
     for (unsigned char c : leaf) clean += std::isalnum(c) || c == '-' || c == '_' ? char(c) : '_';
     if (clean.empty()) clean = "map";
-    std::string name = stem_ + "-" + clean + ".png";
+    std::string name = stem_ + "-" + clean + extension;
     for (int n = 2;; ++n) {
         bool taken = false;
         for (const auto& image : images_) taken = taken || image.first == name;
         if (!taken) return name;
-        name = stem_ + "-" + clean + "-" + std::to_string(n) + ".png";
+        name = stem_ + "-" + clean + "-" + std::to_string(n) + extension;
     }
 }
 
@@ -38,12 +48,13 @@ int MaterialWriter::texture_index(const MaterialMap& map) {
     int index = -1;
     if (options_.load_texture(options_.texture_context, map.filename, &png, &size) == 0 && png &&
         size) {
-        std::string name = image_name(map.filename);
+        const bool jpeg = is_jpeg(png, size);
+        std::string name = image_name(map.filename, jpeg ? ".jpg" : ".png");
         images_.emplace_back(name, std::vector<uint8_t>(png, png + size));
         json image = {{"name", utf8_name(map.filename)}};
         if (binary_) {
             image["bufferView"] = buffer_.view(png, size, 0);
-            image["mimeType"] = "image/png";
+            image["mimeType"] = jpeg ? "image/jpeg" : "image/png";
         } else {
             image["uri"] = uri_escape(name);
         }

@@ -41,7 +41,8 @@ private:
     std::vector<std::pair<std::string, std::vector<uint8_t>>> images_;
 
     int texture_index(const MaterialMap& map);
-    std::string image_name(const std::string& map_name);
+    // A side file's name for the map, unique among them, ending in `extension`.
+    std::string image_name(const std::string& map_name, const char* extension);
 };
 
 }  // namespace gltf_detail
