@@ -29,10 +29,16 @@ bool is_gif(const uint8_t* data, size_t size) {
 // A 6-bit DAC component widened to 8 bits, so that 63 becomes 255.
 uint8_t widen(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
 
+bool too_large(int64_t width, int64_t height) {
+    return width > max_picture_side || height > max_picture_side ||
+           uint64_t(width) * uint64_t(height) * 4 > max_picture_bytes;
+}
+
 Status decode_gif(const uint8_t* data, size_t size, Rgba* out) {
     GifHeader header;
     if (gif_read_header(data, size, &header) != gif_ok || header.width <= 0 || header.height <= 0)
         return Status::unreadable;
+    if (too_large(header.width, header.height)) return Status::too_large;
     const size_t count = size_t(header.width) * size_t(header.height);
     std::vector<uint8_t> indices;
     try {
@@ -48,7 +54,11 @@ Status decode_gif(const uint8_t* data, size_t size, Rgba* out) {
     Rgba picture;
     picture.width = width;
     picture.height = height;
-    picture.pixels.resize(count * 4);
+    try {
+        picture.pixels.resize(count * 4);
+    } catch (const std::bad_alloc&) {
+        return Status::out_of_memory;
+    }
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* rgb = &palette[size_t(indices[i]) * 3];
         uint8_t* p = &picture.pixels[i * 4];
@@ -64,6 +74,8 @@ Status decode_gif(const uint8_t* data, size_t size, Rgba* out) {
 Status decode_stb(const uint8_t* data, size_t size, Rgba* out) {
     if (size > size_t(std::numeric_limits<int>::max())) return Status::unreadable;
     int w = 0, h = 0, channels = 0;
+    if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) && too_large(w, h))
+        return Status::too_large;
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) return Status::unreadable;
     Rgba picture;
@@ -103,6 +115,8 @@ const char* status_text(Status status) {
             return "not a picture that can be read";
         case Status::out_of_memory:
             return "not enough memory";
+        case Status::too_large:
+            return "larger than 16384 x 16384 pixels or 256 MB decoded";
     }
     return "unknown status";
 }

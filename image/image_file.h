@@ -19,11 +19,19 @@ struct Rgba {
     std::vector<uint8_t> pixels;  // width * height * 4 bytes
 };
 
+// The largest picture decoded: 16,384 pixels a side and 256 MiB of RGBA (64 Mi
+// pixels). A file declares its size in a few bytes, so this is checked before
+// anything is allocated: a 1 KB GIF that says 65,535 x 65,535 would otherwise
+// ask for 17 GB.
+constexpr int32_t max_picture_side = 16384;
+constexpr uint64_t max_picture_bytes = uint64_t{256} << 20;
+
 enum class Status {
     ok = 0,
-    missing,       // no such file, or it cannot be opened
-    unreadable,    // not a picture of a format we read, or damaged
-    out_of_memory  // the picture is too large to hold
+    missing,        // no such file, or it cannot be opened
+    unreadable,     // not a picture of a format we read, or damaged
+    out_of_memory,  // the picture is too large to hold
+    too_large       // it declares a size above the limits above
 };
 
 // A short English text for a status ("ok", "file not found", ...).

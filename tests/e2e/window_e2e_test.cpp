@@ -111,10 +111,10 @@ TEST_F(WindowE2e, TheWindowsKeysStayWithItAndAClosingFromOutsideEndsTheShow) {
 TEST_F(WindowE2e, TheRealClockKeepsTheVirtualTimeline) {
     TempDir dir("window-timing");
     fs::path window = dir.path() / "window.txt", headless = dir.path() / "headless.txt";
-    // Escape in the first 3D pass, in the middle of the 240 ms that its heaviest
-    // frame keeps the one before on screen: far from any frame's edge, so that a
-    // window run a little late still sees it at the same frame.
-    const std::string keys = "34280:esc";
+    // Escape in the first 3D pass, in the middle of the two seconds of its first
+    // flash: far from any frame's edge, so that a window run a little late still
+    // sees it at the same moment of the show.
+    const std::string keys = "35360:esc";
     DemoRun v =
         run_demo({"--headless", "--keys", keys, "--trace", headless.string()}, build_data_dir());
     DemoRun w = run_demo({"--keys", keys, "--trace", window.string()}, build_data_dir());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "image/image_file.h"
 #include "tests/support/files.h"
@@ -80,6 +81,74 @@ TEST(ImageFile, FilesAreFoundByNameInAnyCaseAndFailuresSaid) {
     EXPECT_TRUE(picture.pixels.empty());
     EXPECT_EQ(image::load_file((dir / "none.png").string(), &picture), image::Status::missing);
     EXPECT_STREQ(image::status_text(image::Status::missing), "file not found");
+}
+
+// A GIF of `width` x `height` with a 256-colour table and a few pixels of data:
+// under 800 bytes whatever size it declares.
+std::vector<uint8_t> declared_gif(uint16_t width, uint16_t height) {
+    std::vector<uint8_t> g{'G', 'I', 'F', '8', '9', 'a'};
+    auto u16 = [&g](uint16_t v) {
+        g.push_back(uint8_t(v));
+        g.push_back(uint8_t(v >> 8));
+    };
+    u16(width);
+    u16(height);
+    g.insert(g.end(), {0xF7, 0, 0});
+    for (int i = 0; i < 256 * 3; ++i) g.push_back(uint8_t(i));
+    g.push_back(',');
+    u16(0);
+    u16(0);
+    u16(width);
+    u16(height);
+    g.push_back(0);
+    // Minimum code size 8: a clear code, pixel 1, the end code.
+    g.insert(g.end(), {8, 3, 0x00, 0x03, 0x04, 0, ';'});
+    return g;
+}
+
+// A PNG that declares `width` x `height` in its header (the size is all that
+// is read of it before the limit refuses it).
+std::vector<uint8_t> declared_png(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> p{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                           0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    for (uint32_t v : {width, height})
+        for (int shift : {24, 16, 8, 0}) p.push_back(uint8_t(v >> shift));
+    p.insert(p.end(), {8, 6, 0, 0, 0});
+    p.insert(p.end(), {0, 0, 0, 0});  // the CRC, which is not checked
+    return p;
+}
+
+struct Declared {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    image::Status status;
+};
+
+// A picture's declared size sets what it may cost: above 16384 pixels a side
+// or 256 MB decoded it is refused before anything that large is asked for; at
+// the limits it decodes.
+TEST(ImageFile, DeclaredSizesAboveTheLimitsAreRefusedBeforeDecoding) {
+    const std::vector<Declared> cases{
+        {"gif 65535 x 65535", declared_gif(65535, 65535), image::Status::too_large},
+        {"gif 16385 x 1", declared_gif(16385, 1), image::Status::too_large},
+        {"gif 8193 x 8192 (over 256 MB)", declared_gif(8193, 8192), image::Status::too_large},
+        {"png 10000 x 10000 (400 MB)", declared_png(10000, 10000), image::Status::too_large},
+        {"png 1 x 16385", declared_png(1, 16385), image::Status::too_large},
+        {"gif 16384 x 4", declared_gif(16384, 4), image::Status::ok},
+    };
+    for (const Declared& c : cases) {
+        EXPECT_LT(c.bytes.size(), 800u) << c.name;
+        image::Rgba picture;
+        EXPECT_EQ(image::decode(c.bytes.data(), c.bytes.size(), &picture), c.status) << c.name;
+        if (c.status == image::Status::ok) {
+            EXPECT_EQ(picture.width, 16384) << c.name;
+            EXPECT_EQ(picture.pixels.size(), size_t(16384) * 4 * 4) << c.name;
+        } else {
+            EXPECT_TRUE(picture.pixels.empty()) << c.name;
+        }
+    }
+    EXPECT_STREQ(image::status_text(image::Status::too_large),
+                 "larger than 16384 x 16384 pixels or 256 MB decoded");
 }
 
 }  // namespace

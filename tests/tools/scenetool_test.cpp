@@ -598,3 +598,34 @@ TEST_F(ScenetoolTest, RenderIntoStandardOutput) {
     EXPECT_EQ(read_file(out).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(files_in(dir_), (std::vector<std::string>{"scene.3ds", "stream.png"}));
 }
+
+// A texture map that declares a size beyond the limits (a 797-byte GIF of
+// 65535 x 65535 would need 17 GB) is named and skipped: its material keeps its
+// colour in the export and in the picture, and both commands succeed.
+TEST_F(ScenetoolTest, OversizedTextureMapKeepsItsMaterialsColour) {
+    std::vector<uint8_t> gif{'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0xF7, 0, 0};
+    for (int i = 0; i < 256 * 3; ++i) gif.push_back(uint8_t(i));
+    gif.insert(gif.end(), {',', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 8, 3, 0, 3, 4, 0, ';'});
+    std::ofstream(dir_ / "BRICK.GIF", std::ios::binary)
+        .write(reinterpret_cast<const char*>(gif.data()), std::streamsize(gif.size()));
+    const std::string gltf = (dir_ / "out.gltf").string();
+    Outcome r = scenetool({"convert", scene_3ds_, gltf});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("BRICK.GIF: larger than 16384 x 16384"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(gltf).find("\"images\""), std::string::npos);
+    r = scenetool({"render", scene_3ds_, "--size", "40x30", "-o", (dir_ / "f.png").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("larger than 16384 x 16384"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "f.png"));
+}
+
+// convert into a link to a descriptor (as /dev/stdout is) writes into what the
+// descriptor holds: the link stays a link, and the bytes are the export's.
+TEST_F(ScenetoolTest, ConvertThroughALinkToADescriptorWritesIntoIt) {
+    const fs::path link = dir_ / "out.glb", into = dir_ / "stdout.bin";
+    fs::create_symlink("/proc/self/fd/1", link);
+    Outcome r = scenetool({"convert", scene_3ds_, link.string()}, into.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(into).substr(0, 4), "glTF");
+}
