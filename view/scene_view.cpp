@@ -805,12 +805,11 @@ void SceneView::shade_run(FaceRun& run, const Camera& camera) {
 
         const Vector face_normal =
             normalised(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
-        // A two-sided material is lit on the side the camera sees. A one-sided
-        // face seen from behind keeps its normals: on a closed surface that is
-        // the far side showing at the outline, which must shade as the near side
-        // next to it does.
+        // Every face is lit on the side the camera sees, two-sided or not, as
+        // Blender shows an imported file: many programs wind whole meshes the
+        // wrong way round, and they must not come out black or with holes.
         const bool back = dot(face_normal, v[0]->tpos) > 0.0f;
-        const float side = back && m && (m->flags & material_twosided) ? -1.0f : 1.0f;
+        const float side = back ? -1.0f : 1.0f;
         const bool flat = look->flat || (m && m->shading == shading_flat);
         // Phong and metal surfaces are lit at every pixel, gouraud ones at their
         // corners.

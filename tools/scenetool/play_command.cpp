@@ -327,6 +327,7 @@ int run_play(const CommandLine& line) {
     if (!scene->open(plan.file, plan.view)) return 1;
     Camera* camera = nullptr;
     if (!scene->choose_camera(plan.camera, &camera)) return 1;
+    scene->warn_of_speck(camera);
     const FrameRange range = frame_range(scene->scene());
     if (plan.frame && !range.contains(*plan.frame)) {
         say_no_frame(plan.file, range, *plan.frame);
