@@ -8,6 +8,10 @@
 #include <system_error>
 
 int32_t TilePool::available_cores() {
+#ifdef __EMSCRIPTEN__
+    // The web build's WebAssembly runs on the page's one thread.
+    return 1;
+#endif
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));

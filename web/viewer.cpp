@@ -38,6 +38,10 @@ Scene* scene = nullptr;
 std::unique_ptr<SceneView> view;
 std::vector<uint8_t> rgba;
 std::vector<uint8_t> glb;
+// The view's settings, to make it again after an export.
+struct Setup {
+    int32_t width = 0, height = 0, palette = 0, unlit = 0, antialias = 1;
+} last_setup;
 // What the last call returns as text; valid until the next call.
 std::string text;
 
@@ -100,16 +104,25 @@ EMSCRIPTEN_KEEPALIVE const char* viewer_maps() {
     return text.c_str();
 }
 
-// Makes the view of the loaded scene at `width` x `height`; the maps that could
-// not be read, one a line.
-EMSCRIPTEN_KEEPALIVE const char* viewer_setup(int32_t width, int32_t height) {
+// Makes the view of the loaded scene at `width` x `height`, with scenetool
+// render's picture options: `palette` the 256-colour look, `unlit` its
+// --lighting none, `antialias` its --aa. The maps that could not be read, one a
+// line.
+EMSCRIPTEN_KEEPALIVE const char* viewer_setup(int32_t width, int32_t height, int32_t palette,
+                                              int32_t unlit, int32_t antialias) {
     text.clear();
     view.reset();
     if (!scene) return text.c_str();
+    last_setup = {width, height, palette, unlit, antialias};
     SceneViewOptions options;
     options.width = width;
     options.height = height;
     options.texture_directory = folder_of(scene_path);
+    options.palette = palette != 0;
+    options.lighting = unlit ? ViewLighting::none : ViewLighting::scene;
+    options.antialias = antialias;
+    // The page's WebAssembly has one thread.
+    options.threads = 1;
     view = std::make_unique<SceneView>(options);
     rgba.assign(size_t(width) * height * 4, 255);
     for (const std::string& problem : view->problems()) text += problem + "\n";
@@ -153,6 +166,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* viewer_draw(double frame, int32_t camera) {
                           ? view->cameras()[size_t(camera)]
                           : nullptr;
     view->draw(float(frame), through);
+    if (view->true_colour()) return view->rgba().data();
     const auto& palette = view->palette();
     const auto& pixels = view->pixels();
     for (size_t i = 0; i < pixels.size(); ++i)
@@ -164,7 +178,8 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* viewer_draw(double frame, int32_t camera) {
 // viewer_glb_data, or why not. The view is made again after it at its size.
 EMSCRIPTEN_KEEPALIVE const char* viewer_export_glb() {
     glb.clear();
-    const int32_t width = view ? view->width() : 0, height = view ? view->height() : 0;
+    const Setup setup = last_setup;
+    const bool had_view = view != nullptr;
     std::string why = open_scene(gltf_options);
     if (why.empty()) {
         GltfOptions options;
@@ -181,7 +196,8 @@ EMSCRIPTEN_KEEPALIVE const char* viewer_export_glb() {
         gltf_free_document(&document);
     }
     const std::string reopened = open_scene(view_options);
-    if (reopened.empty() && width > 0) viewer_setup(width, height);
+    if (reopened.empty() && had_view)
+        viewer_setup(setup.width, setup.height, setup.palette, setup.unlit, setup.antialias);
     text = why.empty() ? reopened : why;
     return text.c_str();
 }

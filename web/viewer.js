@@ -11,6 +11,10 @@
 //   &camera=NAME   the scene's camera of that name, or auto for the automatic
 //                  one (the scene's first camera by default)
 //   &size=WxH      the picture's size (also without ?scene=)
+//   &lighting=scene|none, &aa=N (1 to 8), &palette
+//                  scenetool render's picture options, its defaults too
+//                  (aa 2 with ?scene=; without it the page plays as scenetool
+//                  play does, aa 1)
 // The page then sets window.kelpoViewReady (or kelpoViewError with the
 // message); kelpoViewFrame() returns {width, height, rgba} of the picture drawn
 // and kelpoViewGlb() resolves to the bytes "Download .glb" gives.
@@ -171,7 +175,10 @@
     if (scenes.length > 1)
       notes.push(`${name} is opened; the others given (${scenes.slice(1).map((f) => f.path).join(", ")}) are not.`);
     const [width, height] = size || fitSize();
-    const problems = call("viewer_setup", "string", ["number", "number"], [width, height]);
+    const look = pictureOptions();
+    if (!look) return false;
+    const problems = call("viewer_setup", "string", ["number", "number", "number", "number", "number"],
+                          [width, height, look.palette, look.unlit, look.aa]);
     for (const line of problems.split("\n")) if (line) notes.push(line);
     scene = {
       name,
@@ -227,6 +234,23 @@
     const box = $("drop");
     const scale = Math.min(box.clientWidth / 4, box.clientHeight / 3);
     return [Math.max(4, Math.floor(scale) * 4), Math.max(3, Math.floor(scale) * 3)];
+  }
+
+  // The query's picture options as scenetool render reads them; null after
+  // saying what is wrong.
+  function pictureOptions() {
+    const lighting = params.get("lighting") ?? "scene";
+    if (lighting !== "scene" && lighting !== "none") {
+      say(`lighting takes scene or none, not '${lighting}'`);
+      return null;
+    }
+    const aaText = params.get("aa") ?? (params.has("scene") ? "2" : "1");
+    const aa = /^\d+$/.test(aaText) ? Number(aaText) : NaN;
+    if (!(aa >= 1 && aa <= 8)) {
+      say(`aa takes a whole number from 1 to 8, not '${aaText}'`);
+      return null;
+    }
+    return { palette: params.has("palette") ? 1 : 0, unlit: lighting === "none" ? 1 : 0, aa };
   }
 
   // ---- Drawing and playing ----------------------------------------------------
