@@ -6,7 +6,8 @@
 //     corpus files;
 //   - the page's .glb is scenetool convert's, byte for byte;
 //   - a visitor's files (a scene and its maps) open through the file picker,
-//     play, and make no request after the page has loaded;
+//     play, and make no request after the page has loaded; a dropped folder
+//     opens with the maps in its map folder;
 //   - a bad file gets the engine's message, a file over 256 MB is refused, an
 //     unknown camera and a frame outside the scene are named.
 //
@@ -14,7 +15,7 @@
 //
 // The corpus files are used when ../shared/corpus is beside the checkout.
 import { execFile } from "node:child_process";
-import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync,
+import { closeSync, cpSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync,
          rmSync, symlinkSync, writeFileSync, ftruncateSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -203,6 +204,24 @@ try {
     });
   });
 
+  await check("a dropped folder opens with the maps in its map folder, as scenetool finds them", async () => {
+    const folder = join(work, "truck");
+    mkdirSync(folder);
+    cpSync(truck, join(folder, "1.3ds"));
+    cpSync(resolve(dirname(truck), "TEXTURE"), join(folder, "TEXTURE"), { recursive: true });
+    await withPage("viewer.html?size=320x240", async (page) => {
+      await page.waitFor("window.kelpoViewLoaded", 30000, "the viewer");
+      const data = { items: [], files: [folder], dragOperationsMask: 1 };
+      for (const type of ["dragEnter", "dragOver", "drop"])
+        await page.send("Input.dispatchDragEvent", { type, x: 300, y: 300, data });
+      await page.waitFor("window.kelpoViewStats().firstFrameMs !== null || window.kelpoViewError",
+                         30000, "the first frame");
+      const said = await page.evaluate("window.kelpoViewError || document.getElementById('message').textContent");
+      assert(!/cannot read the texture map/.test(said), `maps were not found: ${said}`);
+      await shoot(page, "folder");
+    });
+  });
+
   await check("bad files: the engine's message, and over 256 MB refused", async () => {
     const bad = join(work, "bad.3ds");
     writeFileSync(bad, Buffer.from("MM\x10\x00\x00\x00not a scene at all", "latin1"));
@@ -230,6 +249,7 @@ try {
       const refused = await page.evaluate("window.kelpoViewError");
       assert(/^huge\.3ds is 256 MB: files over 256 MB are not opened here/.test(refused),
              `the page says ${JSON.stringify(refused)}`);
+      await shoot(page, "too-large");
       // The page still opens a good file after them.
       await pick(page, [truck]);
       await page.waitFor("window.kelpoViewStats().firstFrameMs !== null", 30000, "the truck scene");
