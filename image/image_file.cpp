@@ -1,8 +1,7 @@
-// Picture files by name, decoded into RGBA8 pixels, and PNG files written from them.
+// Picture files by name, decoded into RGBA8 pixels.
 #include "image/image_file.h"
 
 #include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +14,7 @@
 
 #include "fileio/regular_file.h"
 #include "gif/gif_decode.h"
+#include "image/dac.h"
 
 namespace image {
 
@@ -25,9 +25,6 @@ namespace fs = std::filesystem;
 bool is_gif(const uint8_t* data, size_t size) {
     return size >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
 }
-
-// A 6-bit DAC component widened to 8 bits, so that 63 becomes 255.
-uint8_t widen(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
 
 bool too_large(int64_t width, int64_t height) {
     return width > max_picture_side || height > max_picture_side ||
@@ -62,9 +59,9 @@ Status decode_gif(const uint8_t* data, size_t size, Rgba* out) {
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* rgb = &palette[size_t(indices[i]) * 3];
         uint8_t* p = &picture.pixels[i * 4];
-        p[0] = widen(rgb[0]);
-        p[1] = widen(rgb[1]);
-        p[2] = widen(rgb[2]);
+        p[0] = dac_widen(rgb[0]);
+        p[1] = dac_widen(rgb[1]);
+        p[2] = dac_widen(rgb[2]);
         p[3] = 255;
     }
     *out = std::move(picture);
@@ -95,12 +92,6 @@ Status decode_stb(const uint8_t* data, size_t size, Rgba* out) {
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-void append_bytes(void* context, void* data, int size) {
-    auto* png = static_cast<std::vector<uint8_t>*>(context);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    png->insert(png->end(), bytes, bytes + size);
 }
 
 }  // namespace
@@ -173,32 +164,6 @@ std::string find_file(const std::string& directory, const std::string& name) {
         if (found.empty() || candidate < found) found = candidate;
     }
     return found;
-}
-
-bool encode_png(const Rgba& picture, std::vector<uint8_t>* png) {
-    png->clear();
-    const size_t count = size_t(picture.width) * size_t(picture.height);
-    if (picture.width <= 0 || picture.height <= 0 || picture.pixels.size() < count * 4)
-        return false;
-    if (picture.width > std::numeric_limits<int>::max() / 4) return false;
-    bool opaque = true;
-    for (size_t i = 0; i < count && opaque; ++i) opaque = picture.pixels[i * 4 + 3] == 255;
-    int ok = 0;
-    try {
-        if (opaque) {
-            std::vector<uint8_t> rgb(count * 3);
-            for (size_t i = 0; i < count; ++i) std::copy_n(&picture.pixels[i * 4], 3, &rgb[i * 3]);
-            ok = stbi_write_png_to_func(append_bytes, png, picture.width, picture.height, 3,
-                                        rgb.data(), picture.width * 3);
-        } else {
-            ok = stbi_write_png_to_func(append_bytes, png, picture.width, picture.height, 4,
-                                        picture.pixels.data(), picture.width * 4);
-        }
-    } catch (const std::bad_alloc&) {
-        ok = 0;
-    }
-    if (!ok) png->clear();
-    return ok != 0;
 }
 
 }  // namespace image

@@ -1,5 +1,4 @@
-// image/image_file.h: picture files read into plain RGBA8 pixels, and PNG
-// written from them.
+// image/image_file.h: picture files read into plain RGBA8 pixels.
 //
 // GIF files go through our own decoder (gif/), so they read exactly as the show
 // reads them; PNG, JPEG, TGA and BMP (and GIF layouts our decoder does not take)
@@ -11,13 +10,10 @@
 #include <string>
 #include <vector>
 
-namespace image {
+#include "image/png_write.h"  // encode_png, with which callers write what they read
+#include "image/rgba.h"
 
-struct Rgba {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> pixels;  // width * height * 4 bytes
-};
+namespace image {
 
 // The largest picture decoded: 16,384 pixels a side and 256 MiB of RGBA (64 Mi
 // pixels). A file declares its size in a few bytes, so this is checked before
@@ -49,9 +45,5 @@ Status load_file(const std::string& path, Rgba* out);
 // A `name` with directories ("MAPS\\WOOD.GIF", "maps/wood.gif") is looked up
 // by its last component only, as the file sits beside the scene.
 std::string find_file(const std::string& directory, const std::string& name);
-
-// PNG of the pixels (8-bit RGBA, or RGB when every alpha is 255). False when the
-// picture is empty or memory runs out.
-bool encode_png(const Rgba& picture, std::vector<uint8_t>* png);
 
 }  // namespace image

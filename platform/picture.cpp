@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "image/dac.h"
+
 namespace platform {
 
 void capture_screen(Screen& out) {
@@ -23,7 +25,7 @@ void capture_screen(Screen& out) {
     for (int i = 0; i < 256; ++i) {
         uint8_t rgb[3];
         vga::dac_read(static_cast<uint8_t>(i), &rgb[0], &rgb[1], &rgb[2]);
-        for (int c = 0; c < 3; ++c) out.colours[3 * i + c] = dac_to_8bit(rgb[c]);
+        for (int c = 0; c < 3; ++c) out.colours[3 * i + c] = image::dac_widen(rgb[c]);
     }
 }
 

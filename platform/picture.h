@@ -24,9 +24,6 @@ struct Screen {
 // A screen's pixels as red, green, blue bytes, row-major.
 using Picture = std::vector<uint8_t>;
 
-// The DAC's 6-bit component as an 8-bit one: 0 stays 0 and 63 becomes 255.
-constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
-
 // Video memory seen through the DAC in mode 13h, at the display's frame size;
 // black in text mode, whose characters the stand-in does not draw (the show's
 // text goes to the terminal).

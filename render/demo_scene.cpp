@@ -9,7 +9,6 @@
 #include "gifload/gif_load.h"
 #include "platform/files.h"
 #include "render/texture_bank.h"
-#include "scene/io/in_directory.h"
 #include "scene/scene.h"
 
 Scene* demo_scene = nullptr;
@@ -20,28 +19,6 @@ bool demo_cameras_ready = false;
 namespace {
 
 constexpr const char* scene_file = "1.3ds";
-
-// The loads run inside the data directory (scene/io/in_directory.h), with the
-// scene's name relative to it.
-class InDataDirectory {
-public:
-    InDataDirectory() : here_(platform::data_directory()) {}
-    ~InDataDirectory() {
-        if (!here_.leave()) std::perror("cannot return to the directory");
-    }
-
-    // `dos_name` as a host name relative to the data directory once inside it.
-    std::string name(const char* dos_name) const {
-        const std::string path = platform::resolve_path(dos_name);
-        const std::string dir = platform::data_directory() + "/";
-        if (here_.entered() && path.compare(0, dir.size(), dir) == 0)
-            return path.substr(dir.size());
-        return path;
-    }
-
-private:
-    InDirectory here_;
-};
 
 constexpr const char* texture_files[texture_slots] = {
     "TEXTURE\\T-JANT.GIF",  "TEXTURE\\T-SHINY.GIF", "TEXTURE\\T-RED.GIF",
@@ -142,14 +119,13 @@ bool prepare_demo_cameras() {
 void load_demo_scene(const char* name) {
     scene_init(opt_hierarchy | opt_morph | opt_transform);
     if (demo_scene == nullptr) scene_alloc(&demo_scene);
-    {
-        const InDataDirectory here;
-        const std::string file = here.name(name);
-        int result = scene_load_world(file.c_str(), demo_scene);
-        if (result != 0) std::printf("error(after):%s\n", scene_error_text(result));
-        result = scene_load_motion(file.c_str(), demo_scene);
-        if (result != 0) std::printf("error(after): %s\n", scene_error_text(result));
-    }
+    // By its path in the data directory: the engine takes the format from the
+    // file's own name, whatever the directories are called.
+    const std::string file = platform::resolve_path(name);
+    int result = scene_load_world(file.c_str(), demo_scene);
+    if (result != 0) std::printf("error(after):%s\n", scene_error_text(result));
+    result = scene_load_motion(file.c_str(), demo_scene);
+    if (result != 0) std::printf("error(after): %s\n", scene_error_text(result));
     scene_set_current(demo_scene);
     demo_cameras_ready = prepare_demo_cameras();
     if (!demo_cameras_ready)

@@ -7,6 +7,7 @@
 #include "scene/float_bits.h"
 #include "scene/key_search.h"
 #include "scene/quaternion.h"
+#include "scene/tcb.h"
 #include "scene/tracks.h"
 
 namespace {
@@ -84,19 +85,14 @@ void key_rule(const Key* p, Key* k, const Key* n, Quaternion g1, Quaternion g2) 
         float half = (n->frame - p->frame) * 0.5f;
         f_p = spacing(k->frame - p->frame, half);
         f_n = spacing(n->frame - k->frame, half);
-        float c = std::fabs(k->continuity);
-        f_p = f_p + c - c * f_p;
-        f_n = f_n + c - c * f_n;
+        f_p = tcb_spacing(k, f_p);
+        f_n = tcb_spacing(k, f_n);
     }
-    float tm = (1.0f - k->tension) * 0.5f;
-    float cm = 1.0f - k->continuity;
-    float cp = 2.0f - cm;
-    float bm = 1.0f - k->bias;
-    float bp = 2.0f - bm;
-    float kin = 1.0f - tm * cm * bp * f_p;
-    float kout = -tm * cp * bm * f_p;
-    float kin2 = tm * cp * bp * f_n;
-    float kout2 = tm * cm * bm * f_n - 1.0f;
+    const TcbWeights w = tcb_weights(k, f_p, f_n);
+    float kin = 1.0f - w.in_prev;
+    float kout = -w.in_next;
+    float kin2 = w.out_prev;
+    float kout2 = w.out_next - 1.0f;
     Quaternion a = {0.5f * (kin2 * g1.w + kout2 * g2.w), 0.5f * (kin2 * g1.x + kout2 * g2.x),
                     0.5f * (kin2 * g1.y + kout2 * g2.y), 0.5f * (kin2 * g1.z + kout2 * g2.z)};
     Quaternion b = {0.5f * (kin * g1.w + kout * g2.w), 0.5f * (kin * g1.x + kout * g2.x),

@@ -22,10 +22,12 @@
 
 // ---- Scene files (library scene_io) ----
 //
-// The format is chosen by the text after the first "." of the file name, without
-// regard to case: "3DS" (read only) or "VRN" (the native format); anything else
-// gives 5. During a call the target scene is the current scene; afterwards the
-// previously current one is current again (when there was one).
+// The format is chosen by the extension of the file's own name (the last
+// component of the path: a directory's dots do not count), the text after its
+// first "." (its last with opt_compat), without regard to case: "3DS" (read
+// only) or "VRN" (the native format); anything else gives err_badformat. During
+// a call the target scene is the current scene; afterwards the previously
+// current one is current again (when there was one).
 
 // One entry of the format table; an absent operation is null. Each takes a
 // stream opened in binary mode at offset 0 and works on the current scene.
@@ -47,6 +49,19 @@ int scene_load_motion(const char* name, Scene* scene);
 // scene_load_world, then scene_load_motion; the first failure ends it.
 int scene_load(const char* name, Scene* scene);
 int scene_save(const char* name, Scene* scene);
+
+// The format a file name names, by the rule above; null for none. For callers
+// that open the file themselves and decide its format once.
+const SceneFormat* scene_format_of(const char* name);
+// scene_load on a stream the caller opened (binary, at offset 0, seekable: the
+// keyframer is read from the start again) in `format`; the stream stays open.
+// err_nullptr without a stream or scene, err_badformat for a null format or one
+// that cannot be read.
+int scene_load_stream(std::FILE* stream, const SceneFormat* format, Scene* scene);
+// scene_save into a stream the caller opened; the stream stays open and the
+// caller's fclose (or fflush) says whether the data reached it. err_badformat
+// for a null format or one that cannot be written.
+int scene_save_stream(std::FILE* stream, const SceneFormat* format, Scene* scene);
 
 // ---- Diagnostic dumps (standard output) ----
 //

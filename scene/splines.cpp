@@ -4,6 +4,7 @@
 #include "scene/errors.h"
 #include "scene/float_bits.h"
 #include "scene/key_search.h"
+#include "scene/tcb.h"
 #include "scene/tracks.h"
 
 namespace {
@@ -18,23 +19,12 @@ float spacing(float num, float den, float even) { return is_zero(den) ? even : n
 // Tangents of K from its neighbours P and N, with aP and aN the spacing of the
 // neighbours relative to the mean interval.
 void tcb_tangents(Key* k, const Key* p, const Key* n, float a_p, float a_n) {
-    float c = std::fabs(k->continuity);
-    a_p = a_p + c - c * a_p;
-    a_n = a_n + c - c * a_n;
-    float tm = (1.0f - k->tension) * 0.5f;
-    float cm = 1.0f - k->continuity;
-    float cp = 2.0f - cm;
-    float bm = 1.0f - k->bias;
-    float bp = 2.0f - bm;
-    float ksm = tm * cm * bp * a_p;
-    float ksp = tm * cp * bm * a_p;
-    float kdm = tm * cp * bp * a_n;
-    float kdp = tm * cm * bm * a_n;
+    const TcbWeights w = tcb_weights(k, tcb_spacing(k, a_p), tcb_spacing(k, a_n));
     for (int i = 0; i < components; ++i) {
         float dm = k->val[i] - p->val[i];
         float dp = n->val[i] - k->val[i];
-        k->ds[i] = ksm * dm + ksp * dp;
-        k->dd[i] = kdm * dm + kdp * dp;
+        k->ds[i] = w.in_prev * dm + w.in_next * dp;
+        k->dd[i] = w.out_prev * dm + w.out_next * dp;
     }
 }
 

@@ -11,9 +11,11 @@
 #include <numbers>
 #include <set>
 
+#include "image/dac.h"
 #include "image/image_file.h"
 #include "image/map_file.h"
 #include "scene/scene.h"
+#include "scene/vec3.h"
 
 namespace {
 
@@ -64,21 +66,11 @@ constexpr float auto_elevation = 0.42f;  // radians
 constexpr float auto_turn_frames = 360.0f;
 constexpr float auto_start_angle = 0.5f;  // radians, from the front (-y)
 
-Vector sub(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector cross(const Vector& a, const Vector& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector normalised(const Vector& v) {
-    const float len = std::sqrt(dot(v, v));
-    if (!(len > 0.0f) || !std::isfinite(len)) return {0, 0, 0};
-    return {v.x / len, v.y / len, v.z / len};
-}
-Vector transformed(const Matrix& m, const Vector& p) {
-    return {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3],
-            m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],
-            m.m[2][0] * p.x + m.m[2][1] * p.y + m.m[2][2] * p.z + m.m[2][3]};
-}
+using vec3::cross;
+using vec3::dot;
+using vec3::sub;
+using vec3::transformed;
+using vec3::unit;  // a zero or unmeasurable vector gives the zero vector
 
 int32_t power_of_two_at_least(int32_t n) {
     int32_t p = 1;
@@ -348,8 +340,9 @@ uint8_t SceneView::nearest(float r, float g, float b) {
     const int32_t qr = to_byte(r) >> 2, qg = to_byte(g) >> 2, qb = to_byte(b) >> 2;
     const size_t key = (size_t(qr) << 12) | (size_t(qg) << 6) | size_t(qb);
     if (nearest_cache_[key] >= 0) return uint8_t(nearest_cache_[key]);
-    const int32_t cr = (qr << 2) | (qr >> 4), cg = (qg << 2) | (qg >> 4),
-                  cb = (qb << 2) | (qb >> 4);
+    // The cache's 6-bit cell at its 8-bit centre, as the DAC would show it.
+    const int32_t cr = image::dac_widen(uint8_t(qr)), cg = image::dac_widen(uint8_t(qg)),
+                  cb = image::dac_widen(uint8_t(qb));
     int32_t best = 0;
     int64_t best_distance = INT64_MAX;
     for (int32_t i = 0; i < 256; ++i) {
@@ -432,8 +425,8 @@ void SceneView::place_automatic_camera(float frame) {
     const Vector eye{box_centre_.x + across, box_centre_.y + above, box_centre_.z + along};
     auto_camera_.position = eye;
     auto_camera_.target = box_centre_;
-    const Vector forward = normalised(sub(box_centre_, eye));
-    const Vector right = normalised(cross(Vector{0, 1, 0}, forward));
+    const Vector forward = unit(sub(box_centre_, eye));
+    const Vector right = unit(cross(Vector{0, 1, 0}, forward));
     const Vector up = cross(forward, right);
     const Vector* rows[3] = {&right, &up, &forward};
     for (int r = 0; r < 3; ++r) {
@@ -496,7 +489,7 @@ void SceneView::draw_object(const Object& object, const Camera& camera) {
             sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
         }
     }
-    for (Vector& n : vertex_normals_) n = normalised(n);
+    for (Vector& n : vertex_normals_) n = unit(n);
 
     // The lights in the camera's space, with their strength (the brightest of
     // their components).
@@ -515,10 +508,10 @@ void SceneView::draw_object(const Object& object, const Camera& camera) {
     auto shade = [&](const Vector& p, const Vector& n) {
         float s = ambient;
         if (lights_.empty()) {
-            s += head_light * std::max(0.0f, -dot(n, normalised(p)));
+            s += head_light * std::max(0.0f, -dot(n, unit(p)));
         } else {
             for (const Lamp& lamp : lamps)
-                s += lamp.strength * std::max(0.0f, dot(n, normalised(sub(lamp.p, p))));
+                s += lamp.strength * std::max(0.0f, dot(n, unit(sub(lamp.p, p))));
         }
         return std::min(s, 1.0f);
     };
@@ -535,8 +528,7 @@ void SceneView::draw_object(const Object& object, const Camera& camera) {
         const Vertex* v[3] = {f.pa, f.pb, f.pc};
         const int32_t index[3] = {f.a, f.b, f.c};
         if (v[0]->tpos.z < near_ && v[1]->tpos.z < near_ && v[2]->tpos.z < near_) continue;
-        Vector face_normal =
-            normalised(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
+        Vector face_normal = unit(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
         // Both sides of a face are lit: the side the camera sees takes the light.
         const float side = dot(face_normal, v[0]->tpos) > 0.0f ? -1.0f : 1.0f;
         face_normal = {face_normal.x * side, face_normal.y * side, face_normal.z * side};
@@ -708,7 +700,7 @@ void SceneView::place_lamps(const Camera& camera) {
                        light->color.b * multiplier};
         if (light->kind == light_spot) {
             lamp.spot = true;
-            lamp.axis = normalised(sub(transformed(camera.matrix, light->target), lamp.position));
+            lamp.axis = unit(sub(transformed(camera.matrix, light->target), lamp.position));
             // The file's cone angles are whole angles, the fall-off the outer one.
             const float deg = std::numbers::pi_v<float> / 180.0f;
             const float fall = std::clamp(light->falloff, 0.0f, 179.0f);
@@ -804,7 +796,7 @@ void SceneView::shade_run(FaceRun& run, const Camera& camera) {
             look->texture >= 0 ? &textures_[size_t(look->texture)] : nullptr;
 
         const Vector face_normal =
-            normalised(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
+            unit(cross(sub(v[1]->tpos, v[0]->tpos), sub(v[2]->tpos, v[0]->tpos)));
         // Every face is lit on the side the camera sees, two-sided or not, as
         // Blender shows an imported file: many programs wind whole meshes the
         // wrong way round, and they must not come out black or with holes.
@@ -843,7 +835,7 @@ void SceneView::shade_run(FaceRun& run, const Camera& camera) {
             Vector n = face_normal;
             if (!flat) {
                 const int32_t split = mesh.corners[size_t(i) * 3 + k];
-                n = normalised(rotated(normal_matrix, mesh.normals[split]));
+                n = unit(rotated(normal_matrix, mesh.normals[split]));
                 if (dot(n, n) == 0) n = face_normal;
             }
             n = scaled(n, side);

@@ -4,18 +4,17 @@
 
 #include <cmath>
 
+#include "scene/vec3.h"
+
 namespace {
 
 // The head light of a scene without lights is a little weaker than full, so that
 // faces seen head-on keep their diffuse colour.
 constexpr float head_light = 0.82f;
 
-float dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector unit(const Vector& v) {
-    const float len = std::sqrt(dot(v, v));
-    if (!(len > 0.0f) || !std::isfinite(len)) return {0, 0, 0};
-    return {v.x / len, v.y / len, v.z / len};
-}
+using vec3::dot;
+// scene/vec3.h's, for Vector also given as a braced list.
+Vector unit(const Vector& v) { return vec3::unit(v); }
 
 }  // namespace
 

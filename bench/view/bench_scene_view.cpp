@@ -25,10 +25,7 @@ void frames(benchmark::State& state) {
     scene_init(opt_hierarchy | opt_morph | opt_transform);
     Scene* scene = nullptr;
     scene_alloc(&scene);
-    const fs::path here = fs::current_path();
-    fs::current_path(fs::path(cafe_girl).parent_path());
-    const int loaded = scene_load(fs::path(cafe_girl).filename().c_str(), scene);
-    fs::current_path(here);
+    const int loaded = scene_load(cafe_girl.c_str(), scene);
     if (loaded != err_ok) {
         state.SkipWithError("the scene does not load");
         return;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "image/dac.h"
 #include "platform/audio_pcm.h"
 #include "platform/clock.h"
 #include "platform/keyboard_controller.h"
@@ -81,8 +82,7 @@ public:
         for (int p = 0; p < vga::video_bytes; ++p) {
             const uint8_t* c = &dac_[3 * indices_[p]];
             uint8_t* out = &rgba_[4 * p];
-            // The DAC's 6 bits as 8: 0 stays 0 and 63 becomes 255.
-            for (int k = 0; k < 3; ++k) out[k] = static_cast<uint8_t>((c[k] << 2) | (c[k] >> 4));
+            for (int k = 0; k < 3; ++k) out[k] = image::dac_widen(c[k]);
         }
         page_present(rgba_.data(), indices_.data(), dac_.data(), static_cast<double>(latest_));
     }

@@ -57,6 +57,16 @@ public:
         present();
     }
 
+    // --fullscreen on a server without a window manager: the window made
+    // fullscreen by SDL is a window of its first size there; it goes over the
+    // screen as Alt+Enter puts it.
+    void start_fullscreen_without_manager(int w, int h) {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowSize(window_, w, h);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        toggle_own_fullscreen();
+    }
+
     void pump() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
@@ -167,8 +177,35 @@ private:
     }
 
     void toggle_fullscreen() {
+        if (!x11_window_manager_running()) {
+            toggle_own_fullscreen();
+            return;
+        }
         bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        present();
+    }
+
+    // Without a window manager nobody answers SDL's request for fullscreen:
+    // the window kept its size while SDL drew for the screen's, a cropped zoom
+    // of the picture's top left, and stayed so. The window is then placed over
+    // the whole screen, without its border, and put back where it was.
+    void toggle_own_fullscreen() {
+        if (!own_full_) {
+            int display = SDL_GetWindowDisplayIndex(window_);
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+            SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        } else {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+        }
+        own_full_ = !own_full_;
         present();
     }
 
@@ -183,7 +220,9 @@ private:
     Picture picture_;
     std::array<bool, SDL_NUM_SCANCODES> sent_{};  // keys down as far as the show knows
     SDL_Scancode held_alt_ = SDL_SCANCODE_UNKNOWN;
-    bool gone_ = false;  // destroyed by another client
+    bool gone_ = false;      // destroyed by another client
+    bool own_full_ = false;  // over the whole screen without a window manager
+    SDL_Rect windowed_{};    // where it was before
 };
 
 Window* window = nullptr;
@@ -259,6 +298,8 @@ bool open_window(const Options& o, std::string* problem) {
     SDL_ShowWindow(win);
     watch_x11_window(win);
     window = new Window(win, renderer, texture, o, vsync);
+    if (o.fullscreen && !x11_window_manager_running())
+        window->start_fullscreen_without_manager(size.w, size.h);
     machine::add_sink(window);
     machine::set_event_pump(pump_window);
     return true;

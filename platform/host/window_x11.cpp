@@ -3,6 +3,7 @@
 
 #ifdef KELPO_X11
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
 
@@ -51,6 +52,35 @@ void watch_x11_window(SDL_Window* window) {
 }
 
 bool x11_window_gone() { return gone; }
+
+bool x11_window_manager_running() {
+#ifdef KELPO_X11
+    if (!watched_display) return true;
+    // An EWMH window manager names its check window on the root, and the check
+    // window names itself again (a stale property of a manager gone names a
+    // window that no longer has it).
+    auto check_window = [](Window on, Window* found) {
+        Atom check = XInternAtom(watched_display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        bool ok = XGetWindowProperty(watched_display, on, check, 0, 1, False, XA_WINDOW, &type,
+                                     &format, &count, &after, &data) == Success &&
+                  type == XA_WINDOW && format == 32 && count == 1 && data;
+        if (ok) *found = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+        if (data) XFree(data);
+        return ok;
+    };
+    Window wm = 0, again = 0;
+    // A check window that is gone makes a BadWindow error, which is no news
+    // about our own window: on_error passes only errors naming it.
+    return check_window(DefaultRootWindow(watched_display), &wm) && check_window(wm, &again) &&
+           again == wm;
+#else
+    return true;
+#endif
+}
 
 void note_x11_event(const SDL_Event& event) {
 #ifdef KELPO_X11

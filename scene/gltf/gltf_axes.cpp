@@ -46,17 +46,6 @@ Q quat_of_axes(const D3& x, const D3& y, const D3& z) {
 
 D3 point_to_gltf(const Vector& v) { return {v.x, v.y, -double(v.z)}; }
 
-double length(const D3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-D3 unit(const D3& v) {
-    double l = length(v);
-    return l > 0 ? D3{v.x / l, v.y / l, v.z / l} : D3{0, 0, 0};
-}
-
-D3 cross(const D3& a, const D3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 Q same_side(const Q& q, const double* p) {
     if (q.x * p[0] + q.y * p[1] + q.z * p[2] + q.w * p[3] < 0) return {-q.x, -q.y, -q.z, -q.w};
     return q;

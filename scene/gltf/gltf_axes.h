@@ -4,6 +4,7 @@
 // The engine holds a file's axes with y and z exchanged; glTF's +Y is up and it
 // is right-handed. A point (x, y, z) of the engine is (x, y, -z) in glTF.
 #pragma once
+#include "scene/vec3.h"
 #include "scene/vecmath.h"
 
 namespace gltf_detail {
@@ -22,9 +23,10 @@ constexpr double pi_d = 3.14159265358979323846;
 // The engine's axes into glTF's: z changes sign.
 D3 point_to_gltf(const Vector& v);
 
-double length(const D3& v);
-D3 unit(const D3& v);  // the zero vector stays zero
-D3 cross(const D3& a, const D3& b);
+// scene/vec3.h's arithmetic for D3, which callers also give as braced lists.
+inline double length(const D3& v) { return vec3::length(v); }
+inline D3 unit(const D3& v) { return vec3::unit(v); }  // the zero vector stays zero
+inline D3 cross(const D3& a, const D3& b) { return vec3::cross(a, b); }
 
 // `q` or its negation, whichever is on the side of `previous` (four numbers,
 // x y z w), so that slerp between them takes the short way the engine took.

@@ -21,17 +21,14 @@ bool same_tag(const char* extension, const char* tag) {
     return true;
 }
 
-// The operation of the format named by the text after the first "." of the
-// file name (the last one in compatibility mode, so that names such as
-// "ship.v2.3ds" are read too); null when no format has that extension or lacks
-// the operation.
+// The operation of `format`; null without a format or when it lacks the
+// operation.
+FormatOp operation(const SceneFormat* format, FormatOp SceneFormat::*op) {
+    return format ? format->*op : nullptr;
+}
+
 FormatOp choose(const char* name, FormatOp SceneFormat::*op) {
-    const char* dot =
-        scene_get_options() & opt_compat ? std::strrchr(name, '.') : std::strchr(name, '.');
-    if (!dot) return nullptr;
-    for (const SceneFormat& format : scene_formats)
-        if (same_tag(dot + 1, format.tag)) return format.*op;
-    return nullptr;
+    return operation(scene_format_of(name), op);
 }
 
 // The scene that is current, to be made current again after a call; with none
@@ -96,6 +93,19 @@ int closing(std::FILE* stream, int result) {
 
 }  // namespace
 
+const SceneFormat* scene_format_of(const char* name) {
+    if (!name) return nullptr;
+    // The file's own name: a directory's dots say nothing of the format.
+    const char* slash = std::strrchr(name, '/');
+    const char* leaf = slash ? slash + 1 : name;
+    const char* dot =
+        scene_get_options() & opt_compat ? std::strrchr(leaf, '.') : std::strchr(leaf, '.');
+    if (!dot) return nullptr;
+    for (const SceneFormat& format : scene_formats)
+        if (same_tag(dot + 1, format.tag)) return &format;
+    return nullptr;
+}
+
 int scene_load_world(const char* name, Scene* scene) {
     if (!scene) return err_nullptr;
     FormatOp load = choose(name, &SceneFormat::load_world);
@@ -134,18 +144,40 @@ int scene_load(const char* name, Scene* scene) {
     return closing(stream, load_motion_from(stream, load_motion, scene));
 }
 
+int scene_load_stream(std::FILE* stream, const SceneFormat* format, Scene* scene) {
+    if (!scene || !stream) return err_nullptr;
+    FormatOp load_world = operation(format, &SceneFormat::load_world);
+    FormatOp load_motion = operation(format, &SceneFormat::load_motion);
+    if (!load_world || !load_motion) return err_badformat;
+    *scene = Scene{};
+    if (int err = load_world_from(stream, load_world, scene)) return err;
+    if (!scene->world) return err_notloaded;
+    if (std::fseek(stream, 0, SEEK_SET) != 0) return err_badfile;
+    std::clearerr(stream);
+    return load_motion_from(stream, load_motion, scene);
+}
+
+int scene_save_stream(std::FILE* stream, const SceneFormat* format, Scene* scene) {
+    if (!scene || !scene->world) return err_notloaded;
+    if (!stream) return err_nullptr;
+    FormatOp save = operation(format, &SceneFormat::save);
+    if (!save) return err_badformat;
+    CurrentScene before;
+    scene_set_current(scene);
+    const int result = save(stream);
+    before.restore();
+    return result;
+}
+
 // A save's buffered data reaches the file only when it is closed; a close that
 // fails (a full disk, say) is a failed save, not a success.
 int scene_save(const char* name, Scene* scene) {
-    CurrentScene before;
     if (!scene || !scene->world) return err_notloaded;
-    FormatOp save = choose(name, &SceneFormat::save);
-    if (!save) return err_badformat;
+    const SceneFormat* format = scene_format_of(name);
+    if (!operation(format, &SceneFormat::save)) return err_badformat;
     std::FILE* stream = std::fopen(name, "wb");
     if (!stream) return err_internal;
-    scene_set_current(scene);
-    int result = save(stream);
+    const int result = scene_save_stream(stream, format, scene);
     const bool closed = std::fclose(stream) == 0;
-    before.restore();
     return result == err_ok && !closed ? err_internal : result;
 }

@@ -99,6 +99,50 @@ TEST_F(WindowE2e, TheWindowsKeysStayWithItAndAClosingFromOutsideEndsTheShow) {
     EXPECT_EQ(shots, 1);  // F12's screenshot
 }
 
+// On an X server without a window manager (this one), Alt+Enter and F11 put
+// the window over the whole screen and back where it was: SDL's fullscreen,
+// which nobody there answers, left the window at its size with the picture
+// drawn for the screen's, a cropped zoom of its top left, for good.
+TEST_F(WindowE2e, FullscreenWithoutAWindowManagerCoversTheScreenAndComesBack) {
+    if (!have("xdotool") || !have("xwininfo")) GTEST_SKIP() << "no xdotool or xwininfo";
+    TempDir dir("window-fullscreen");
+    fs::path trace = dir.path() / "trace.txt";
+    // Prints the window's place and size each time it reaches the one awaited.
+    std::string script =
+        "\"" + std::string(KELPO_DEMO_PATH) + "\" --trace '" + trace.string() +
+        "' >/dev/null 2>&1 &\n"
+        "pid=$!\n"
+        "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^KELPO$' | head -n 1)\n"
+        "for i in $(seq 100); do grep -q delay '" +
+        trace.string() +
+        "' 2>/dev/null && break; sleep 0.05; done\n"
+        "xdotool windowfocus --sync \"$w\"\n"
+        "geometry() { xwininfo -id \"$w\" | awk '/Absolute upper-left X/{x=$NF} "
+        "/Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}'; }\n"
+        "await() { for i in $(seq 200); do [ \"$(geometry)\" = \"$1\" ] && break; sleep 0.02; "
+        "done; geometry; }\n"
+        "windowed=$(geometry); echo \"$windowed\"\n"
+        "xdotool key alt+Return; await '0 0 1280 1024'\n"
+        "xdotool key alt+Return; await \"$windowed\"\n"
+        "xdotool key F11; await '0 0 1280 1024'\n"
+        "xdotool key F11; await \"$windowed\"\n"
+        "xdotool windowclose \"$w\"\n"
+        "wait $pid\n"
+        "echo \"status $?\"\n";
+    DemoRun run = run_demo({"-c", script}, dir.path(), -1, "/bin/sh");
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = run.out.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(run.out.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 6u) << run.out << run.err;
+    const std::string windowed = lines[0];
+    EXPECT_NE(windowed, "0 0 1280 1024");
+    EXPECT_EQ(lines[1], "0 0 1280 1024") << "Alt+Enter";
+    EXPECT_EQ(lines[2], windowed) << "Alt+Enter again";
+    EXPECT_EQ(lines[3], "0 0 1280 1024") << "F11";
+    EXPECT_EQ(lines[4], windowed) << "F11 again";
+    EXPECT_EQ(lines[5], "status 0");
+}
+
 // The window's show keeps the virtual clock's timeline through the logos, the
 // credit pictures, where a clock that let each of the hundreds of waits end a
 // little late fell ever further behind (by some 50 ms at 25 s), and into the

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "render/render.h"
-#include "scene/io/in_directory.h"
 #include "scene/scene.h"
 #include "view/scene_view.h"
 #include "view/view_raster.h"
@@ -100,12 +99,10 @@ class LoadedScene {
 public:
     explicit LoadedScene(const std::string& path) {
         // As scenetool reads files of other programs: with the compatibility
-        // option, from inside the file's directory.
+        // option.
         scene_init(opt_hierarchy | opt_morph | opt_transform | opt_compat);
         scene_alloc(&scene_);
-        const fs::path p(path);
-        InDirectory in(p.parent_path().empty() ? "." : p.parent_path().string());
-        ok_ = in.entered() && scene_load(p.filename().c_str(), scene_) == err_ok;
+        ok_ = scene_load(path.c_str(), scene_) == err_ok;
         scene_set_current(scene_);
     }
     ~LoadedScene() {

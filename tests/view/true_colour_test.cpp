@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "image/image_file.h"
-#include "scene/io/in_directory.h"
 #include "scene/scene.h"
 #include "tests/scene/scene_builders.h"
 #include "tests/support/files.h"
@@ -370,9 +369,7 @@ public:
     explicit LoadedScene(const std::string& path) {
         scene_init(opt_hierarchy | opt_morph | opt_transform | opt_compat);
         scene_alloc(&scene_);
-        const fs::path p(path);
-        InDirectory in(p.parent_path().empty() ? "." : p.parent_path().string());
-        ok_ = in.entered() && scene_load(p.filename().c_str(), scene_) == err_ok;
+        ok_ = scene_load(path.c_str(), scene_) == err_ok;
         scene_set_current(scene_);
     }
     ~LoadedScene() {

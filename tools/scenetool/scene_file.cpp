@@ -9,12 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <mutex>
 
 #include "fileio/atomic_file.h"
 #include "fileio/regular_file.h"
-#include "scene/io/in_directory.h"
 
 namespace scenetool {
 
@@ -28,41 +25,6 @@ using Outcome = std::string;
 Outcome engine_outcome(int code) { return code == err_ok ? "" : scene_error_text(code); }
 
 Outcome system_outcome() { return std::strerror(errno); }
-
-// Whether the engine, given the whole path, takes the format from the same
-// "." as from the file's own name: always by the last "." (opt_compat), by the
-// first only when no directory of the path has one.
-bool path_names_format(const std::string& path) {
-    if (scene_get_options() & opt_compat) return true;
-    const std::string dir = fs::path(path).parent_path().string();
-    return dir.find('.') == std::string::npos;
-}
-
-// The current directory is the process's: one thread at a time changes it, and
-// the threads of a batch work with absolute paths meanwhile.
-std::mutex directory_change;
-
-// Runs `op` with a name the engine reads the format from rightly: the path
-// itself where it can, else the file's own name while the file's directory is
-// current.
-Outcome in_directory_of(const std::string& path, const std::function<Outcome(const char*)>& op) {
-    fs::path p(path);
-    std::string name = p.filename().string();
-    fs::path dir = p.parent_path();
-    if (dir.empty() || path_names_format(path)) return op(path.c_str());
-    std::lock_guard<std::mutex> lock(directory_change);
-    InDirectory here(dir.string());
-    if (!here.entered()) {
-        errno = here.error();
-        // A directory that is not there holds no file: said as the engine says it.
-        if (here.failed_to_enter() && (errno == ENOENT || errno == ENOTDIR))
-            return engine_outcome(err_nofile);
-        return system_outcome();
-    }
-    Outcome outcome = op(name.c_str());
-    if (!here.leave() && outcome.empty()) outcome = system_outcome();
-    return outcome;
-}
 
 // The engine says "file not found" for every file it cannot open; the system
 // tells why when the file is there (no permission, a FIFO, a device).
@@ -94,10 +56,8 @@ std::string extension_of(const std::string& path) {
 }  // namespace
 
 std::string load_scene(const std::string& path, Scene* scene) {
-    return in_directory_of(path, [scene](const char* name) {
-        errno = 0;
-        return load_outcome(scene_load(name, scene), name);
-    });
+    errno = 0;
+    return load_outcome(scene_load(path.c_str(), scene), path.c_str());
 }
 
 std::string check_output(const std::string& path) {
@@ -117,11 +77,9 @@ std::string save_scene(const std::string& path, Scene* scene) {
     fileio::AtomicFile out;
     std::string why;
     if (!out.open(path, options, &why)) return why;
-    // The engine writes the temporary file by its name, in its directory.
-    Outcome outcome = in_directory_of(out.temp_path(), [scene](const char* name) {
-        errno = 0;
-        return save_outcome(scene_save(name, scene));
-    });
+    // The engine writes the temporary file by its name, which ends as OUT's.
+    errno = 0;
+    Outcome outcome = save_outcome(scene_save(out.temp_path().c_str(), scene));
     if (!outcome.empty()) return outcome;
     return out.commit(&why) ? "" : why;
 }

@@ -16,9 +16,10 @@
 #include <cstdlib>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include <string>
 
+#include "fileio/atomic_file.h"
+#include "image/png_write.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
@@ -99,7 +100,9 @@ int main(int argc, char** argv) {
     const int frames = argc - 4;
     const std::array<Rgb8, 256> colours = palette();
     std::vector<uint8_t> frame(width * height);
-    std::vector<uint8_t> rgb(static_cast<size_t>(frames) * width * height * 3);
+    // The frames side by side in one picture of the renderer's palette indices.
+    const size_t strip_width = static_cast<size_t>(frames) * width;
+    std::vector<uint8_t> strip(strip_width * height);
     render_into(frame.data(), width, height);
     for (int i = 0; i < frames; ++i) {
         scene_set_frame(static_cast<float>(std::atof(argv[4 + i])));
@@ -109,15 +112,27 @@ int main(int argc, char** argv) {
         build_draw_list();
         draw_sorted_faces();
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const Rgb8 c = colours[frame[y * width + x]];
-                uint8_t* at = &rgb[((static_cast<size_t>(y) * frames + i) * width + x) * 3];
-                at[0] = c.r;
-                at[1] = c.g;
-                at[2] = c.b;
-            }
+            std::copy_n(&frame[size_t(y) * width], width,
+                        &strip[size_t(y) * strip_width + size_t(i) * width]);
     }
-    int ok = stbi_write_png(argv[2], width * frames, height, 3, rgb.data(), width * frames * 3);
+    std::array<uint8_t, 768> rgb;
+    for (size_t c = 0; c < colours.size(); ++c) {
+        rgb[c * 3] = colours[c].r;
+        rgb[c * 3 + 1] = colours[c].g;
+        rgb[c * 3 + 2] = colours[c].b;
+    }
+    image::IndexedView picture;
+    picture.width = static_cast<int32_t>(strip_width);
+    picture.height = height;
+    picture.pixels = strip.data();
+    picture.colours = rgb.data();
+    std::vector<uint8_t> png;
+    std::string why;
+    const bool ok =
+        image::encode_png(picture, &png) && fileio::write_file_atomically(argv[2], png, &why);
+    if (!ok)
+        std::fprintf(stderr, "truck_preview: cannot write %s%s%s\n", argv[2],
+                     why.empty() ? "" : ": ", why.c_str());
     clear_texture_slots();
     scene_free(scene);
     std::free(scene);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "tests/scene/io/raw_files.h"
 #include "tests/scene/io/sample_scenes.h"
 #include "tests/scene/io/scene_files.h"
+#include "tests/support/files.h"
 
 namespace scene_io_test {
 namespace {
@@ -27,30 +29,73 @@ protected:
     OwnedScene scene_;
 };
 
-TEST_F(Dispatch, TheExtensionAfterTheFirstDotChoosesTheFormat) {
+TEST_F(Dispatch, TheExtensionOfTheFilesOwnNameChoosesTheFormat) {
     struct Case {
         const char* name;
         int expected;
     };
     const Case cases[] = {
-        {"upper.3DS", err_ok},       {"lower.3ds", err_ok},
-        {"mixed.3Ds", err_ok},       {"backup.3ds.bak", err_badformat},
-        {"nodot", err_badformat},    {"other.obj", err_badformat},
+        {"upper.3DS", err_ok},
+        {"lower.3ds", err_ok},
+        {"mixed.3Ds", err_ok},
+        {"backup.3ds.bak", err_badformat},
+        {"nodot", err_badformat},
+        {"other.obj", err_badformat},
         {"short.3d", err_badformat},
+        {"dir.v2/inside.3ds", err_ok},
+        {"a.b/c.d/nodot", err_badformat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::create_directories((temp_dir() / c.name).parent_path());
         std::string path = write_temp(c.name, good_);
         OwnedScene scene;
         EXPECT_EQ(scene_load(path.c_str(), scene.scene), c.expected);
         EXPECT_EQ(scene->world != nullptr, c.expected == err_ok);
+        EXPECT_EQ(scene_format_of(path.c_str()) != nullptr, c.expected == err_ok);
     }
-    // A relative path that climbs out of the current directory has its first
-    // "." at the start.
+    // A relative path that climbs out of the current directory: its dots are
+    // the directories', not the file's.
     std::string path = write_temp("climb.3ds", good_);
     std::string relative = fs::relative(path).string();
     ASSERT_EQ(relative.substr(0, 2), "..");
-    EXPECT_EQ(scene_load_world(relative.c_str(), scene_.scene), err_badformat);
+    EXPECT_EQ(scene_load_world(relative.c_str(), scene_.scene), err_ok);
+}
+
+// The stream forms read and write what the named forms do, leave the stream
+// open, and refuse what they cannot work with.
+TEST_F(Dispatch, StreamsLoadAndSaveInTheFormatTheCallerChose) {
+    const std::string named = write_temp("streamed.3ds", good_);
+    ASSERT_EQ(scene_load(named.c_str(), scene_.scene), err_ok);
+    const SceneFormat* vrn = scene_format_of("any.vrn");
+    ASSERT_NE(vrn, nullptr);
+    const fs::path saved = temp_dir() / "streamed-out";  // no extension: the caller chose
+    std::FILE* out = std::fopen(saved.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(scene_save_stream(out, vrn, scene_.scene), err_ok);
+    ASSERT_EQ(std::fclose(out), 0);
+    const fs::path by_name = temp_dir() / "streamed-out.vrn";
+    ASSERT_EQ(scene_save(by_name.c_str(), scene_.scene), err_ok);
+    EXPECT_EQ(read_bytes(saved), read_bytes(by_name));
+
+    std::FILE* in = std::fopen(saved.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    OwnedScene back;
+    EXPECT_EQ(scene_load_stream(in, vrn, back.scene), err_ok);
+    EXPECT_NE(back->world, nullptr);
+    EXPECT_NE(back->keyframer, nullptr);
+    EXPECT_EQ(std::fseek(in, 0, SEEK_SET), 0);  // still open
+    OwnedScene wrong;
+    EXPECT_NE(scene_load_stream(in, scene_format_of("x.3ds"), wrong.scene), err_ok);
+    EXPECT_EQ(wrong->world, nullptr);
+    std::fclose(in);
+
+    OwnedScene none;
+    EXPECT_EQ(scene_load_stream(nullptr, vrn, none.scene), err_nullptr);
+    EXPECT_EQ(scene_load_stream(stdin, nullptr, none.scene), err_badformat);
+    EXPECT_EQ(scene_save_stream(stdout, scene_format_of("x.3ds"), scene_.scene), err_badformat);
+    EXPECT_EQ(scene_save_stream(nullptr, vrn, scene_.scene), err_nullptr);
+    EXPECT_EQ(scene_format_of(nullptr), nullptr);
 }
 
 TEST_F(Dispatch, SavingAs3dsIsRefusedWithoutTouchingTheFile) {
