@@ -4,7 +4,9 @@
 //     more than 8 in a channel is allowed, where the two builds' quantisers
 //     round differently), for the show's truck scene with its maps and for
 //     corpus files;
-//   - the page's .glb is scenetool convert's, byte for byte;
+//   - the page's .glb is scenetool convert's, byte for byte; with maps, the
+//     same but for the PNG bytes of the maps (the same pixels: the page writes
+//     them with stb, the tool with libpng);
 //   - a visitor's files (a scene and its maps) open through the file picker,
 //     play, and make no request after the page has loaded; a dropped folder
 //     opens with the maps in its map folder;
@@ -111,6 +113,15 @@ const inBase64 = (expression) =>
      for (let i = 0; i < b.length; i += 32768) s += String.fromCharCode.apply(null, b.subarray(i, i + 32768));
      return btoa(s); })()`;
 
+// A .glb's JSON and binary chunks.
+function glbParts(bytes) {
+  const jsonLength = bytes.readUInt32LE(12);
+  const json = JSON.parse(bytes.toString("utf8", 20, 20 + jsonLength));
+  const binAt = 20 + jsonLength;
+  const bin = binAt < bytes.length ? bytes.subarray(binAt + 8, binAt + 8 + bytes.readUInt32LE(binAt)) : Buffer.alloc(0);
+  return { json, bin };
+}
+
 async function shoot(page, name) {
   if (shotsDir) writeFileSync(join(shotsDir, `web-scene-${name}.png`), await page.screenshot());
 }
@@ -166,9 +177,33 @@ try {
           return Buffer.from(await page.evaluate(inBase64("kelpoViewGlb()")), "base64");
         });
       const native = readFileSync(out);
-      assert(Buffer.compare(web, native) === 0,
-             `${file}: the page's glb has ${web.length} bytes, convert's ${native.length}` +
-             (web.length === native.length ? " (other bytes)" : ""));
+      const [webParts, nativeParts] = [web, native].map(glbParts);
+      if (!nativeParts.json.images) {
+        assert(Buffer.compare(web, native) === 0,
+               `${file}: the page's glb has ${web.length} bytes, convert's ${native.length}` +
+               (web.length === native.length ? " (other bytes)" : ""));
+        continue;
+      }
+      // The page's maps are PNG files of stb's writer, the tool's of libpng's:
+      // the same pixels in other bytes, and so other lengths and offsets.
+      const withoutPlaces = (j) => JSON.stringify({ ...j, buffers: j.buffers.length,
+        bufferViews: j.bufferViews.map(({ byteOffset, byteLength, ...rest }) => rest) });
+      assert(withoutPlaces(webParts.json) === withoutPlaces(nativeParts.json),
+             `${file}: the page's glTF differs from convert's beyond its buffer's layout`);
+      const imagesOf = (parts) => parts.json.images.map((image) => {
+        const view = parts.json.bufferViews[image.bufferView];
+        return readRgbaPng(parts.bin.subarray(view.byteOffset ?? 0, (view.byteOffset ?? 0) + view.byteLength));
+      });
+      const [webImages, nativeImages] = [webParts, nativeParts].map(imagesOf);
+      nativeImages.forEach((n, i) => assert(
+        n.width === webImages[i].width && Buffer.compare(Buffer.from(n.rgba), Buffer.from(webImages[i].rgba)) === 0,
+        `${file}: map ${i} has other pixels in the page's glb`));
+      // Everything but the maps: the same bytes in the buffer.
+      const rest = (parts) => Buffer.concat(parts.json.bufferViews
+        .filter((v, i) => !parts.json.images.some((image) => image.bufferView === i))
+        .map((v) => parts.bin.subarray(v.byteOffset ?? 0, (v.byteOffset ?? 0) + v.byteLength)));
+      assert(Buffer.compare(rest(webParts), rest(nativeParts)) === 0,
+             `${file}: the page's geometry or animation bytes differ`);
     }
   });
 
