@@ -69,7 +69,7 @@ constexpr OptionSpec play_options[] = {
 };
 
 constexpr const char* strict_text =
-    "  --strict          read files by the engine's own rules only: refuse a 3DS\n"
+    "      --strict      read files by the engine's own rules only: refuse a 3DS\n"
     "                    file whose version byte is below 2, a face group naming a\n"
     "                    material not defined before it, a mesh named by a second\n"
     "                    keyframer node under an instance name, and take the format\n"

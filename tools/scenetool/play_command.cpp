@@ -256,6 +256,10 @@ struct Player {
     }
 };
 
+// A count of frames for the progress line: a native file's frames may reach
+// float's range, beyond any integer's.
+int64_t frame_count(double frames) { return int64_t(std::clamp(frames, 0.0, 1e15)); }
+
 void start_display(const PlayPlan& plan, const SceneView& view) {
     std::vector<char*> args{const_cast<char*>("scenetool play")};
     for (const std::string& a : plan.display_args) args.push_back(const_cast<char*>(a.c_str()));
@@ -283,7 +287,7 @@ void play(Player& player, const PlayPlan& plan) {
     std::vector<uint8_t> frame(size_t(plan.view.width) * size_t(plan.view.height) *
                                (true_colour ? 3 : 1));
     StatusLine status(plan.view.width, plan.view.height);
-    Progress progress("frames", int64_t(std::ceil(player.length())), plan.quiet || !one_loop);
+    Progress progress("frames", frame_count(std::ceil(player.length())), plan.quiet || !one_loop);
     while (!requests.quit) {
         player.take_keys();
         const uint32_t now = platform::now_ms();
@@ -304,7 +308,7 @@ void play(Player& player, const PlayPlan& plan) {
                             player.view.shadow_index());
             vga::show_frame(frame.data());
         }
-        progress.update(int64_t(player.position - player.first()));
+        progress.update(frame_count(player.position - player.first()));
         if (last_picture) break;
         // The next picture when the scene has moved on by about one frame.
         platform::delay_ms(
