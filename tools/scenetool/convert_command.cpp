@@ -114,6 +114,16 @@ std::string write_gltf(const Job& job) {
     errno = 0;
     const int err = scene_save_gltf(job.out_path.c_str(), &options);
     if (err == err_ok) return "";
+    float start = 0, end = 0;
+    if (err == err_badframe && !options.frames_given && scene_get_frames(&start, &end) == err_ok &&
+        double(end) - double(start) >= double(gltf_max_samples)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "its frames %g to %g are more than the %d one export samples; choose fewer "
+                      "with --frames A:B",
+                      double(start), double(end), int(gltf_max_samples));
+        return "cannot save " + job.out + ": " + text;
+    }
     // The export's code says only "internal error" for a file it could not
     // write; errno holds the system's reason.
     const char* reason = err != err_internal ? scene_error_text(err)
