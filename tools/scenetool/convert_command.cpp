@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -187,7 +188,12 @@ int run_jobs(std::vector<Job>& jobs, int64_t threads, bool quiet) {
         }
     };
     std::vector<std::thread> pool;
-    for (int64_t t = 1; t < threads && size_t(t) < jobs.size(); ++t) pool.emplace_back(work);
+    // Threads that cannot be started (a small address-space limit, a process
+    // limit) leave the files to those that were, down to this one.
+    try {
+        for (int64_t t = 1; t < threads && size_t(t) < jobs.size(); ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
     work();
     for (std::thread& t : pool) t.join();
     progress.finish();
