@@ -66,7 +66,7 @@ BENCHMARK(BM_ComputeNormals)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMicrosecond);
 
-constexpr int kVertices = 100000;
+constexpr int vertices = 100000;
 
 // The demo's set-up in miniature: one animated mesh seen through a camera.
 struct TransformScene {
@@ -80,9 +80,9 @@ struct TransformScene {
         scene_set_current(scene);
         mesh = static_cast<Object*>(std::calloc(1, sizeof(Object)));
         mesh->name = scene_strdup("Mesh");
-        mesh->num_vertices = kVertices;
-        mesh->vertices = static_cast<Vertex*>(std::calloc(kVertices, sizeof(Vertex)));
-        for (int i = 0; i < kVertices; ++i)
+        mesh->num_vertices = vertices;
+        mesh->vertices = static_cast<Vertex*>(std::calloc(vertices, sizeof(Vertex)));
+        for (int i = 0; i < vertices; ++i)
             mesh->vertices[i].pos = {i * 0.001f, (i % 317) * 0.01f, (i % 101) * 0.02f};
         mesh->scale = {1, 1, 1};
         camera = static_cast<Camera*>(std::calloc(1, sizeof(Camera)));
@@ -130,7 +130,7 @@ double copy_seconds(const Vertex* src, Vertex* dst) {
     const int reps = 200;
     auto start = Clock::now();
     for (int i = 0; i < reps; ++i) {
-        std::memcpy(dst, src, kVertices * sizeof(Vertex));
+        std::memcpy(dst, src, vertices * sizeof(Vertex));
         benchmark::ClobberMemory();
     }
     return std::chrono::duration<double>(Clock::now() - start).count() / reps;
@@ -138,29 +138,29 @@ double copy_seconds(const Vertex* src, Vertex* dst) {
 
 void BM_UpdateTransform(benchmark::State& state) {
     TransformScene s;
-    std::vector<Vertex> copy(kVertices);
+    std::vector<Vertex> copy(vertices);
     float frame = 0;
     auto start = Clock::now();
     for (auto _ : state) {
         scene_set_frame(frame);
         frame = frame < 98 ? frame + 1 : 0;
         scene_update();
-        benchmark::DoNotOptimize(s.mesh->vertices[kVertices - 1].tpos);
+        benchmark::DoNotOptimize(s.mesh->vertices[vertices - 1].tpos);
     }
     double pass = std::chrono::duration<double>(Clock::now() - start).count() /
                   static_cast<double>(state.iterations());
-    state.counters["vertices"] = kVertices;
+    state.counters["vertices"] = vertices;
     state.counters["x_copy"] = pass / copy_seconds(s.mesh->vertices, copy.data());
 }
 BENCHMARK(BM_UpdateTransform)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyVertices(benchmark::State& state) {
-    std::vector<Vertex> src(kVertices), dst(kVertices);
+    std::vector<Vertex> src(vertices), dst(vertices);
     for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), kVertices * sizeof(Vertex));
+        std::memcpy(dst.data(), src.data(), vertices * sizeof(Vertex));
         benchmark::ClobberMemory();
     }
-    state.counters["vertices"] = kVertices;
+    state.counters["vertices"] = vertices;
 }
 BENCHMARK(BM_CopyVertices)->Unit(benchmark::kMicrosecond);
 

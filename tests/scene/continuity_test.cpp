@@ -9,7 +9,7 @@ namespace {
 
 using namespace scene_test;
 
-constexpr float kStep = 0.01f;
+constexpr float step = 0.01f;
 
 float distance(const Vector& a, const Vector& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
@@ -31,7 +31,7 @@ float turn(const Quaternion& a, const Quaternion& b) {
 void expect_no_jump(const std::vector<float>& steps, const char* what) {
     for (size_t i = 1; i + 1 < steps.size(); ++i) {
         float around = std::max(steps[i - 1], steps[i + 1]);
-        EXPECT_LE(steps[i], 3 * around + 1e-4f) << what << " at frame " << i * kStep;
+        EXPECT_LE(steps[i], 3 * around + 1e-4f) << what << " at frame " << i * step;
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(Continuity, TracksOfAMultiKeySceneMoveSmoothly) {
     std::vector<float> pos, rot, scale, cpos, target, fov, roll;
     int hide_changes = 0, last_hidden = 0;
     for (int i = 0; i <= 5000; ++i) {
-        ASSERT_EQ(scene_set_frame(i * kStep), err_ok);
+        ASSERT_EQ(scene_set_frame(i * step), err_ok);
         ASSERT_EQ(scene_update(), err_ok);
         int hidden = box->flags & object_hidden;
         if (i > 0) {

@@ -11,7 +11,7 @@
 namespace scene_test {
 namespace {
 
-constexpr const char* kWorldDump =
+constexpr const char* world_dump =
     "<<start of world tree>>\n"
     "\n"
     "<<camera>> name: Cam, id: 3\n"
@@ -166,7 +166,7 @@ constexpr const char* kWorldDump =
     "\n"
     "<<end of world tree>>\n";
 
-constexpr const char* kKeyframerDump =
+constexpr const char* keyframer_dump =
     "<<start of keyframer tree>>\n"
     "\n"
     "  start frame: 0.000000\n"
@@ -231,7 +231,7 @@ std::string captured(F dump) {
 
 class DumpTest : public EngineTest {
 protected:
-    // Every kind of world record, in the order of kWorldDump.
+    // Every kind of world record, in the order of world_dump.
     void build_world() {
         Camera* cam = new_camera("Cam", 3, {1, 2, 3}, {-4.5f, 0, 10.25f});
         cam->parent1 = 1;
@@ -315,7 +315,7 @@ protected:
         cam_ = cam;
     }
 
-    // A node of every type, in the order of kKeyframerDump.
+    // A node of every type, in the order of keyframer_dump.
     void build_keyframer() {
         scene_->frame_start = 0;
         scene_->frame_end = 100;
@@ -353,13 +353,13 @@ protected:
 
 TEST_F(DumpTest, WorldDumpPrintsEveryRecordKind) {
     build_world();
-    EXPECT_EQ(captured(scene_dump_world), kWorldDump);
+    EXPECT_EQ(captured(scene_dump_world), world_dump);
 }
 
 TEST_F(DumpTest, KeyframerDumpPrintsEveryNodeKind) {
     build_world();
     build_keyframer();
-    EXPECT_EQ(captured(scene_dump_keyframer), kKeyframerDump);
+    EXPECT_EQ(captured(scene_dump_keyframer), keyframer_dump);
 }
 
 TEST_F(DumpTest, MissingSceneAndEmptyListsPrintErrorLines) {

@@ -8,16 +8,16 @@
 
 namespace {
 
-constexpr float kEps = 1e-6f;
-constexpr float kHalfPi = 1.5707963267948966f;
+constexpr float tolerance = 1e-6f;
+constexpr float half_pi = 1.5707963267948966f;
 
-void expect_vec(const Vector& v, float x, float y, float z, float eps = kEps) {
+void expect_vec(const Vector& v, float x, float y, float z, float eps = tolerance) {
     EXPECT_NEAR(v.x, x, eps);
     EXPECT_NEAR(v.y, y, eps);
     EXPECT_NEAR(v.z, z, eps);
 }
 
-void expect_identity(const Matrix& m, float eps = kEps) {
+void expect_identity(const Matrix& m, float eps = tolerance) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(m.m[i][j], i == j ? 1.0f : 0.0f, eps) << i << j;
 }
@@ -51,7 +51,7 @@ TEST(VectorMath, ZeroGuardsAndLengths) {
     EXPECT_NEAR(out.x, 1.0f, 1e-5f);
     // cos of the angle, zero lengths counting as 1.
     Vector a = {1, 0, 0}, b = {1, 1, 0};
-    EXPECT_NEAR(vec_cos_angle(&a, &b), std::sqrt(0.5f), kEps);
+    EXPECT_NEAR(vec_cos_angle(&a, &b), std::sqrt(0.5f), tolerance);
     EXPECT_EQ(vec_cos_angle(&zero, &b), 0.0f);
 }
 
@@ -74,19 +74,19 @@ TEST(VectorMath, Products) {
 TEST(MatrixMath, InverseOfRotationWithTranslation) {
     // Rotation about z by 90 degrees with translation (1, 2, 3).
     Matrix m;
-    mat_rotate_z(kHalfPi, &m);
+    mat_rotate_z(half_pi, &m);
     m.m[0][3] = 1;
     m.m[1][3] = 2;
     m.m[2][3] = 3;
     Matrix inv, product;
     ASSERT_EQ(mat_inverse(&m, &inv), err_ok);
     Matrix expected;
-    mat_rotate_z(-kHalfPi, &expected);
+    mat_rotate_z(-half_pi, &expected);
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) EXPECT_NEAR(inv.m[i][j], expected.m[i][j], kEps);
-    EXPECT_NEAR(inv.m[0][3], 2, kEps);
-    EXPECT_NEAR(inv.m[1][3], -1, kEps);
-    EXPECT_NEAR(inv.m[2][3], -3, kEps);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(inv.m[i][j], expected.m[i][j], tolerance);
+    EXPECT_NEAR(inv.m[0][3], 2, tolerance);
+    EXPECT_NEAR(inv.m[1][3], -1, tolerance);
+    EXPECT_NEAR(inv.m[2][3], -3, tolerance);
     mat_mul(&inv, &m, &product);
     expect_identity(product);
     mat_mul(&m, &inv, &product);
@@ -131,7 +131,7 @@ TEST(MatrixMath, RotationsMoveAxes) {
     for (const Case& c : cases) {
         Matrix m;
         Vector out;
-        c.rotate(kHalfPi, &m);
+        c.rotate(half_pi, &m);
         mat_mul_point(&m, &c.in, &out);
         expect_vec(out, c.out.x, c.out.y, c.out.z);
     }
@@ -146,13 +146,13 @@ TEST(MatrixMath, TransposeKeepsTranslationAndNormalizeRows) {
     EXPECT_EQ(mat_normalize(&scaled, &n), err_ok);
     Matrix unit = make({0.6f, 0, 0.8f, 5, 0, 0, 0, 6, 0, 1, 0, 7});
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(n.m[i][j], unit.m[i][j], kEps);
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(n.m[i][j], unit.m[i][j], tolerance);
 }
 
 TEST(MatrixMath, MulAppliesRightOperandFirst) {
     Vector shift = {1, 0, 0}, p = {0, 1, 0}, out;
     Matrix r, t, rt, pre;
-    mat_rotate_z(kHalfPi, &r);
+    mat_rotate_z(half_pi, &r);
     mat_translation(&shift, &t);
     mat_mul(&r, &t, &rt);  // translate, then rotate
     mat_mul_point(&rt, &p, &out);
@@ -175,11 +175,11 @@ TEST(MatrixMath, EulerAngles) {
     Matrix m = make({0, 0, -1, 0, 0, 1, 0, 0, 1.0000001f, 0, 0, 0});
     mat_to_euler(&m, &e);
     EXPECT_FALSE(std::isnan(e.x) || std::isnan(e.y) || std::isnan(e.z));
-    EXPECT_NEAR(e.y, kHalfPi, kEps);
+    EXPECT_NEAR(e.y, half_pi, tolerance);
     Matrix below = m;
     below.m[2][0] = -1.0000001f;
     mat_to_euler(&below, &e);
-    EXPECT_NEAR(e.y, -kHalfPi, kEps);
+    EXPECT_NEAR(e.y, -half_pi, tolerance);
     // A rotation about x alone comes back as that angle.
     Matrix rx;
     mat_rotate_x(0.5f, &rx);

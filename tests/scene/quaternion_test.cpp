@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr float kEps = 1e-6f;
-constexpr float kPi = 3.14159265358979f;
+constexpr float tolerance = 1e-6f;
+constexpr float pi = 3.14159265358979f;
 
-void expect_quat(const Quaternion& q, float w, float x, float y, float z, float eps = kEps) {
+void expect_quat(const Quaternion& q, float w, float x, float y, float z, float eps = tolerance) {
     EXPECT_NEAR(q.w, w, eps);
     EXPECT_NEAR(q.x, x, eps);
     EXPECT_NEAR(q.y, y, eps);
@@ -76,13 +76,13 @@ TEST(Quaternion, ProductWithIdentityAndAliasing) {
 
 TEST(Quaternion, AxisAngleAndMatrix) {
     Quaternion q;
-    quat_from_axis_angle(kPi, 0, 1, 0, &q);
+    quat_from_axis_angle(pi, 0, 1, 0, &q);
     expect_quat(q, 0, 0, 1, 0);
     Matrix m;
     quat_to_matrix(&q, &m);
     const float rows[3][4] = {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(m.m[i][j], rows[i][j], kEps);
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(m.m[i][j], rows[i][j], tolerance);
 
     // Back and forth through the axis and angle, and through the matrix.
     Quaternion r;
@@ -101,7 +101,7 @@ TEST(Quaternion, AxisAngleAndMatrix) {
     // A half turn has trace -1 and takes the second branch.
     quat_to_invmatrix(&q, &inv);
     quat_from_matrix(&inv, &back);
-    EXPECT_NEAR(std::fabs(back.y), 1, kEps);
+    EXPECT_NEAR(std::fabs(back.y), 1, tolerance);
 
     // No rotation: the axis is reported as zero; a w normalizing a rounding step
     // above 1 gives angle 0, not NaN.
@@ -127,8 +127,8 @@ TEST(Quaternion, Slerp) {
     // Halfway between no rotation and a quarter turn is an eighth turn.
     Quaternion id, quarter, eighth;
     quat_identity(&id);
-    quat_from_axis_angle(kPi / 2, 0, 0, 1, &quarter);
-    quat_from_axis_angle(kPi / 4, 0, 0, 1, &eighth);
+    quat_from_axis_angle(pi / 2, 0, 0, 1, &quarter);
+    quat_from_axis_angle(pi / 4, 0, 0, 1, &eighth);
     quat_slerp(&id, &quarter, 0, 0.5f, &out);
     expect_quat(out, eighth.w, eighth.x, eighth.y, eighth.z);
     // One spin: the arc is lengthened by a half-turn in quaternion space and ends
@@ -137,7 +137,7 @@ TEST(Quaternion, Slerp) {
     expect_quat(out, -quarter.w, -quarter.x, -quarter.y, -quarter.z, 1e-5f);
     quat_slerp_spin(&id, &quarter, 1, 0.5f, &out);
     Quaternion expected;
-    quat_from_axis_angle(kPi / 4 + kPi, 0, 0, 1, &expected);
+    quat_from_axis_angle(pi / 4 + pi, 0, 0, 1, &expected);
     expect_quat(out, expected.w, expected.x, expected.y, expected.z, 1e-5f);
 }
 
@@ -145,7 +145,7 @@ TEST(Quaternion, Arithmetic) {
     Quaternion q = {1, 2, 3, 4}, out;
     quat_scale(&q, 0.5f, &out);
     expect_quat(out, 0.5f, 1, 1.5f, 2, 0);
-    EXPECT_NEAR(quat_length(&q), std::sqrt(30.0f), kEps);
+    EXPECT_NEAR(quat_length(&q), std::sqrt(30.0f), tolerance);
     EXPECT_EQ(quat_dot(&q, &q), 30.0f);
     quat_square(&q, &out);
     expect_quat(out, 1 - 4 - 9 - 16, 4, 6, 8, 0);
@@ -166,7 +166,7 @@ TEST(Quaternion, Arithmetic) {
     expect_quat(out, 1, 0, 0, 0, 0);
     quat_rescale(&q, l * 2, &out);
     expect_quat(out, 2, 4, 6, 8, 1e-5f);
-    EXPECT_NEAR(quat_cos_angle(&q, &out), 1, kEps);
+    EXPECT_NEAR(quat_cos_angle(&q, &out), 1, tolerance);
     EXPECT_EQ(quat_equal(&q, &q), 1);
     EXPECT_EQ(quat_equal(&q, &out), 0);
 
@@ -179,10 +179,10 @@ TEST(Quaternion, Arithmetic) {
     expect_quat(e, 1, 0, 0, 0, 0);
     Quaternion axis_only = {0, 0, 0.6f, 0.8f};
     quat_log(&axis_only, &back);
-    expect_quat(back, 0, 0, 0.6f * kPi / 2, 0.8f * kPi / 2, 1e-6f);
+    expect_quat(back, 0, 0, 0.6f * pi / 2, 0.8f * pi / 2, 1e-6f);
     Quaternion quarter = {1, 0, 0, 1};
     quat_log(&quarter, &back);
-    expect_quat(back, 0, 0, 0, kPi / 4, 1e-6f);
+    expect_quat(back, 0, 0, 0, pi / 4, 1e-6f);
     Quaternion a, b, d;
     quat_from_axis_angle(0.2f, 0, 1, 0, &a);
     quat_from_axis_angle(0.9f, 0, 1, 0, &b);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace scene_test;
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float pi = 3.14159265358979f;
 
 Quaternion rotation_at(Track* track, float frame) {
     Quaternion q = {NAN, NAN, NAN, NAN};
@@ -86,12 +86,12 @@ TEST_F(RotationTrack, SpinCounts) {
         float angle;
         float expected_turn;  // total angle turned from key to key
     };
-    for (Case c : {Case{7, 7 - 6 * kPi}, {-7, -7 + 2 * kPi}, {5, 5}}) {
+    for (Case c : {Case{7, 7 - 6 * pi}, {-7, -7 + 2 * pi}, {5, 5}}) {
         TrackPtr t(new_rotation_track(0, {{0, 0, 0, 0, 1}, {100, c.angle, 0, 0, 1}}));
         float turned = 0, previous = 0;
         for (int i = 1; i <= 1000; ++i) {
             float a = z_angle(rotation_at(t.get(), i * 0.1f));
-            float step = std::remainder(a - previous, 2 * kPi);
+            float step = std::remainder(a - previous, 2 * pi);
             EXPECT_LT(std::fabs(step), 0.2f) << c.angle << " at " << i * 0.1f;
             turned += step;
             previous = a;
@@ -103,15 +103,15 @@ TEST_F(RotationTrack, SpinCounts) {
 TEST_F(RotationTrack, MoreThanAFullTurnBetweenKeysTurnsFully) {
     // 2 pi + 1 radians between two keys: the spin makes the object go round more
     // than once, ending at the key's orientation.
-    TrackPtr t(new_rotation_track(0, {{0, 0, 0, 0, 1}, {50, 2 * kPi + 1, 0, 0, 1}}));
+    TrackPtr t(new_rotation_track(0, {{0, 0, 0, 0, 1}, {50, 2 * pi + 1, 0, 0, 1}}));
     float turned = 0, previous = 0;
     for (int i = 1; i <= 5000; ++i) {
         float a = z_angle(rotation_at(t.get(), i * 0.01f));
-        turned += std::remainder(a - previous, 2 * kPi);
+        turned += std::remainder(a - previous, 2 * pi);
         previous = a;
     }
-    EXPECT_GT(std::fabs(turned), 2 * kPi);
-    EXPECT_NEAR(std::remainder(turned - 1, 2 * kPi), 0, 1e-3f);
+    EXPECT_GT(std::fabs(turned), 2 * pi);
+    EXPECT_NEAR(std::remainder(turned - 1, 2 * pi), 0, 1e-3f);
 }
 
 TEST_F(RotationTrack, SlerpOptionIgnoresControls) {

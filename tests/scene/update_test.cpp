@@ -9,9 +9,9 @@ namespace {
 
 using namespace scene_test;
 
-constexpr float kEps = 1e-5f;
+constexpr float tolerance = 1e-5f;
 
-void expect_vec(const Vector& v, float x, float y, float z, float eps = kEps) {
+void expect_vec(const Vector& v, float x, float y, float z, float eps = tolerance) {
     EXPECT_NEAR(v.x, x, eps);
     EXPECT_NEAR(v.y, y, eps);
     EXPECT_NEAR(v.z, z, eps);

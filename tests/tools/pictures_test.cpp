@@ -29,7 +29,7 @@ struct Expected {
     const char* palette_group;  // pictures of one group share their palette
 };
 
-constexpr Expected kPictures[] = {
+constexpr Expected pictures[] = {
     {"TEXTURE/O-KELP.GIF", 320, 200, "O-KELP"},    {"TEXTURE/O-BRAX.GIF", 320, 200, "O-BRAX"},
     {"TEXTURE/O-CRD1.GIF", 320, 200, "O-CRD1"},    {"TEXTURE/O-CRD2.GIF", 320, 200, "O-CRD2"},
     {"TEXTURE/O-CRD3.GIF", 320, 200, "O-CRD3"},    {"TEXTURE/A.GIF", 320, 200, "A"},
@@ -42,7 +42,7 @@ constexpr Expected kPictures[] = {
     {"TEXTURE/T-STOP.GIF", 256, 256, "scene"},
 };
 
-constexpr int kHole = 135;
+constexpr int hole_colour = 135;
 
 struct Decoded {
     bool ok = false;
@@ -98,7 +98,7 @@ Decoded decode(const std::vector<uint8_t>& bytes) {
 class Pictures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        for (const Expected& e : kPictures) decoded_[e.path] = decode(read_bytes(e.path));
+        for (const Expected& e : pictures) decoded_[e.path] = decode(read_bytes(e.path));
     }
 
     static const Decoded& pic(const char* path) { return decoded_.at(path); }
@@ -107,7 +107,7 @@ protected:
 };
 
 TEST_F(Pictures, EveryPictureDecodesToItsSize) {
-    for (const Expected& e : kPictures) {
+    for (const Expected& e : pictures) {
         const Decoded& d = pic(e.path);
         ASSERT_TRUE(d.ok) << e.path;
         EXPECT_EQ(d.width, e.width) << e.path;
@@ -125,7 +125,7 @@ TEST_F(Pictures, EveryPictureDecodesToItsSize) {
 TEST_F(Pictures, PicturesDrawnTogetherShareOnePalette) {
     std::map<std::string, std::vector<uint8_t>> group_palette;
     std::set<std::vector<uint8_t>> distinct;
-    for (const Expected& e : kPictures) {
+    for (const Expected& e : pictures) {
         const Decoded& d = pic(e.path);
         ASSERT_TRUE(d.ok) << e.path;
         auto [it, fresh] = group_palette.emplace(e.palette_group, d.palette);
@@ -143,13 +143,13 @@ TEST_F(Pictures, TunnelColourOnlyInTheHoles) {
     const Decoded& texture = pic("TEXTURE/TON2.gif");
     ASSERT_TRUE(mask.ok && texture.ok);
     for (uint8_t v : texture.pixels)
-        ASSERT_NE(v, kHole) << "the tunnel texture uses the hole colour";
+        ASSERT_NE(v, hole_colour) << "the tunnel texture uses the hole colour";
     // Rows that the tunnel never draws show the mask itself: no hole there.
     for (int y : {0, 1, 198, 199})
-        for (int x = 0; x < 320; ++x) ASSERT_NE(mask.at(x, y), kHole) << x << "," << y;
+        for (int x = 0; x < 320; ++x) ASSERT_NE(mask.at(x, y), hole_colour) << x << "," << y;
     // The holes: one area round the screen centre, the tunnel's vanishing
     // point. A stray pixel of colour 135 elsewhere would be a second area.
-    ASSERT_EQ(mask.at(160, 100), kHole);
+    ASSERT_EQ(mask.at(160, 100), hole_colour);
     std::vector<bool> seen(64000, false);
     std::vector<int> frontier{100 * 320 + 160};
     seen[100 * 320 + 160] = true;
@@ -163,14 +163,15 @@ TEST_F(Pictures, TunnelColourOnlyInTheHoles) {
             int nx = x + dx, ny = y + dy;
             if (nx < 0 || ny < 0 || nx >= 320 || ny >= 200) continue;
             int q = ny * 320 + nx;
-            if (!seen[q] && mask.pixels[q] == kHole) seen[q] = true, frontier.push_back(q);
+            if (!seen[q] && mask.pixels[q] == hole_colour) seen[q] = true, frontier.push_back(q);
         }
     }
-    size_t holes = std::count(mask.pixels.begin(), mask.pixels.end(), kHole);
+    size_t holes = std::count(mask.pixels.begin(), mask.pixels.end(), hole_colour);
     EXPECT_EQ(reached, holes);
     EXPECT_GT(holes, 64000u / 4) << "the porthole should show a good part of the tunnel";
     // The full-screen phases leave the hole colour visible in the border rows: black.
-    EXPECT_EQ(mask.palette[kHole * 3] + mask.palette[kHole * 3 + 1] + mask.palette[kHole * 3 + 2],
+    EXPECT_EQ(mask.palette[hole_colour * 3] + mask.palette[hole_colour * 3 + 1] +
+                  mask.palette[hole_colour * 3 + 2],
               0);
 }
 
@@ -205,9 +206,9 @@ TEST(PictureMaking, SecondRunGivesTheSameBytes) {
     fs::path second_run =
         fs::temp_directory_path() / ("kelpo_pictures_" + std::to_string(getpid()));
     std::string cmd = std::string("\"") + KELPO_ASSETMAKER + "\" \"" + second_run.string() + "\"";
-    for (const Expected& e : kPictures) cmd += std::string(" ") + e.path;
+    for (const Expected& e : pictures) cmd += std::string(" ") + e.path;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "the asset maker failed";
-    for (const Expected& e : kPictures) {
+    for (const Expected& e : pictures) {
         std::vector<uint8_t> built = read_bytes(e.path);
         ASSERT_FALSE(built.empty()) << e.path << " is missing from the build";
         EXPECT_EQ(built, read_bytes(second_run / e.path)) << e.path;

@@ -23,7 +23,7 @@ struct FaceFile {
 
 // Tried in order per face: a display face in the spirit of the era first, the
 // DejaVu faces as the fallback that every build machine has.
-constexpr FaceFile kFaceFiles[] = {
+constexpr FaceFile face_files[] = {
     {Face::display, "/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf", "fonts-urw-base35"},
     {Face::display, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"},
     {Face::bold, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "fonts-dejavu-core"},
@@ -51,7 +51,7 @@ FT_Face open_face(Face face) {
     auto found = faces.find(face);
     if (found != faces.end()) return found->second;
     const char* package = "";
-    for (const FaceFile& f : kFaceFiles) {
+    for (const FaceFile& f : face_files) {
         if (f.face != face) continue;
         FT_Face ft = nullptr;
         if (FT_New_Face(library(), f.path, 0, &ft) == 0) return faces[face] = ft;

@@ -11,7 +11,7 @@ namespace {
 
 // Colour differences weigh green most and blue least, roughly as the eye does,
 // without starving the blue skies of the era's pictures.
-constexpr float kWeight[3] = {3.0f, 4.0f, 2.0f};
+constexpr float channel_weight[3] = {3.0f, 4.0f, 2.0f};
 
 struct Bin {
     std::array<float, 3> c;  // 6-bit units
@@ -21,7 +21,7 @@ struct Bin {
 
 float distance2(const std::array<float, 3>& a, const std::array<float, 3>& b) {
     float d = 0;
-    for (int i = 0; i < 3; ++i) d += kWeight[i] * (a[i] - b[i]) * (a[i] - b[i]);
+    for (int i = 0; i < 3; ++i) d += channel_weight[i] * (a[i] - b[i]) * (a[i] - b[i]);
     return d;
 }
 
@@ -69,7 +69,8 @@ int widest_axis(const std::vector<Bin>& bins, const Box& b) {
     double var[3] = {0, 0, 0};
     for (size_t i = b.begin; i < b.end; ++i)
         for (int a = 0; a < 3; ++a)
-            var[a] += bins[i].weight * kWeight[a] * (bins[i].c[a] - m[a]) * (bins[i].c[a] - m[a]);
+            var[a] +=
+                bins[i].weight * channel_weight[a] * (bins[i].c[a] - m[a]) * (bins[i].c[a] - m[a]);
     return static_cast<int>(std::max_element(var, var + 3) - var);
 }
 
@@ -162,7 +163,7 @@ private:
     std::vector<int16_t> cache_;
 };
 
-constexpr int kBayer8[8][8] = {
+constexpr int bayer8[8][8] = {
     {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
     {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
     {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
@@ -173,7 +174,7 @@ Indexed quantise_ordered(const Image& img, Matcher& m, float strength) {
     Indexed out{img.width, img.height, std::vector<uint8_t>(img.px.size())};
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
-            float t = (static_cast<float>(kBayer8[y & 7][x & 7]) + 0.5f) / 64.0f - 0.5f;
+            float t = (static_cast<float>(bayer8[y & 7][x & 7]) + 0.5f) / 64.0f - 0.5f;
             float o = t * strength / 63.0f;
             out.at(x, y) = m.nearest(img.at(x, y) + Rgb{o, o, o});
         }

@@ -15,7 +15,7 @@ namespace {
 
 using art::rgb8;
 
-constexpr int kW = 320, kH = 200;
+constexpr int pic_w = 320, pic_h = 200;
 
 struct Card {
     const char* role;
@@ -28,21 +28,21 @@ struct Card {
     art::Rgb listing_colour;
 };
 
-constexpr const char* kCodeLines[] = {
+constexpr const char* code_lines[] = {
     "mov  ax,0013h",  "int  10h",    "mov  dx,03c8h", "xor  al,al",     "out  dx,al",
     "inc  dx",        "mov  cx,768", "rep  outsb",    "@@frame:",       "mov  dx,03dah",
     "in   al,dx",     "test al,8",   "jz   @@frame",  "mov  esi,[buf]", "mov  edi,0a0000h",
     "mov  ecx,16000", "rep  movsd",  "in   al,60h",   "dec  al",        "jnz  @@frame",
 };
 
-constexpr const char* kPixelLines[] = {
+constexpr const char* pixel_lines[] = {
     "ramp 00-1f sky", "ramp 20-3f chrome", "ramp 40-5f fire", "ramp 60-7f steel", "brush 3x3 soft",
     "cycle 80-8f",    "stencil on",        "canvas 320x200",  "fill gradient",    "smear 12",
     "shade +1",       "ramp a0-bf gold",   "antialias 2",     "palette 256",      "blend 50%",
     "tint 2f",        "ramp c0-df grass",  "cycle e0-ef",     "save logo.pic",    "ok",
 };
 
-constexpr const char* kMusicLines[] = {
+constexpr const char* music_lines[] = {
     "C-4 01 40 ...  E-4 02 .. ...", "... .. .. ...  ... .. .. ...", "G-4 01 32 ...  --- .. .. ...",
     "... .. .. D02  C-5 03 40 ...", "C-4 01 40 ...  E-4 02 .. J37", "... .. .. ...  ... .. .. ...",
     "A#3 01 40 ...  G-4 02 .. ...", "... .. 20 ...  ... .. .. ...", "F-3 04 40 ...  C-5 03 38 ...",
@@ -52,14 +52,14 @@ constexpr const char* kMusicLines[] = {
     "G-3 04 40 ...  --- .. .. ...", "... .. .. B00  ... .. .. ...",
 };
 
-const Card kCards[] = {
+const Card cards[] = {
     {"CODE",
      rgb8(8, 20, 60),
      rgb8(40, 140, 255),
      rgb8(20, 90, 200),
      pictures::chrome(),
      {{0, rgb8(220, 255, 255)}, {0.5f, rgb8(80, 210, 255)}, {1, rgb8(20, 90, 200)}},
-     kCodeLines,
+     code_lines,
      rgb8(20, 60, 120)},
     {"GRAPHICS",
      rgb8(40, 8, 56),
@@ -72,7 +72,7 @@ const Card kCards[] = {
       {0.8f, rgb8(240, 80, 200)},
       {1, rgb8(255, 200, 255)}},
      {{0, rgb8(255, 230, 255)}, {0.5f, rgb8(255, 120, 230)}, {1, rgb8(150, 30, 170)}},
-     kPixelLines,
+     pixel_lines,
      rgb8(90, 30, 100)},
     {"MUSIC",
      rgb8(56, 14, 4),
@@ -80,15 +80,15 @@ const Card kCards[] = {
      rgb8(200, 70, 0),
      pictures::gold(),
      {{0, rgb8(255, 250, 220)}, {0.5f, rgb8(255, 170, 60)}, {1, rgb8(200, 70, 0)}},
-     kMusicLines,
+     music_lines,
      rgb8(110, 40, 10)},
 };
 
 void background(art::Image& img, const Card& c) {
     const art::Rgb black{};
     art::fill_vertical(
-        img, {{0.0f, black}, {0.2f, black}, {0.5f, c.mid}, {0.8f, black}, {1.0f, black}}, 0, kH);
-    art::Mask listing(kW, kH);
+        img, {{0.0f, black}, {0.2f, black}, {0.5f, c.mid}, {0.8f, black}, {1.0f, black}}, 0, pic_h);
+    art::Mask listing(pic_w, pic_h);
     art::TextStyle mono{art::Face::mono, 9, 1.0f, 0.0f, 0.0f};
     const size_t rows = c.listing.size() / 2;
     for (size_t i = 0; i < c.listing.size(); ++i) {
@@ -97,9 +97,9 @@ void background(art::Image& img, const Card& c) {
                        22.0f + static_cast<float>(row) * 17.0f);
     }
     // The listing shows most in the centre band and dies out towards the edges.
-    for (int y = 0; y < kH; ++y) {
+    for (int y = 0; y < pic_h; ++y) {
         float k = 1.0f - std::abs(y - 100.0f) / 100.0f;
-        for (int x = 0; x < kW; ++x) listing.at(x, y) *= k * 0.75f;
+        for (int x = 0; x < pic_w; ++x) listing.at(x, y) *= k * 0.75f;
     }
     art::paint(img, listing, c.listing_colour);
     pictures::copper_bar(img, 38, 5, c.bar);
@@ -107,7 +107,7 @@ void background(art::Image& img, const Card& c) {
 }
 
 art::Image card_picture(const Card& c) {
-    art::Image img(kW, kH);
+    art::Image img(pic_w, pic_h);
     background(img, c);
 
     art::TextStyle role{art::Face::display, 60, 1.0f, 0.0f, 3.0f};
@@ -115,7 +115,7 @@ art::Image card_picture(const Card& c) {
     if (width > 280.0f) role.stretch = 280.0f / width;  // long roles are narrowed, not shrunk
     art::TextMetrics rm = art::measure(c.role, role);
     const float role_base = 104;
-    art::Mask letters(kW, kH);
+    art::Mask letters(pic_w, pic_h);
     art::draw_text(letters, c.role, role, 160, role_base, art::Align::centre);
     art::Lettering big;
     big.face = c.role_face;
@@ -127,7 +127,7 @@ art::Image card_picture(const Card& c) {
     big.glow_radius = 10;
     art::draw_lettering(img, letters, big);
 
-    art::Mask by(kW, kH);
+    art::Mask by(pic_w, pic_h);
     art::draw_text(by, "by", {art::Face::bold, 14, 1.0f, 0.0f, 1.0f}, 160, 124, art::Align::centre);
     art::Lettering small;
     small.face = {{0, rgb8(255, 255, 255)}, {1, rgb8(200, 200, 220)}};
@@ -140,7 +140,7 @@ art::Image card_picture(const Card& c) {
     art::TextStyle name{art::Face::bold, 34, 1.1f, 0.0f, 4.0f};
     art::TextMetrics nm = art::measure("KELPO", name);
     const float name_base = 156;
-    art::Mask group(kW, kH);
+    art::Mask group(pic_w, pic_h);
     art::draw_text(group, "KELPO", name, 160, name_base, art::Align::centre);
     art::Lettering named;
     named.face = c.name_face;
@@ -160,9 +160,9 @@ std::vector<uint8_t> make_card(const Card& c) {
     return pictures::encode(art::quantise(img, p, art::Dither::diffuse, 0.7f), p);
 }
 
-std::vector<uint8_t> make_code() { return make_card(kCards[0]); }
-std::vector<uint8_t> make_graphics() { return make_card(kCards[1]); }
-std::vector<uint8_t> make_music() { return make_card(kCards[2]); }
+std::vector<uint8_t> make_code() { return make_card(cards[0]); }
+std::vector<uint8_t> make_graphics() { return make_card(cards[1]); }
+std::vector<uint8_t> make_music() { return make_card(cards[2]); }
 
 KELPO_ASSET("TEXTURE/O-CRD1.GIF", make_code);
 KELPO_ASSET("TEXTURE/O-CRD2.GIF", make_graphics);

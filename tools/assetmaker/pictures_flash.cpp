@@ -11,21 +11,21 @@ namespace {
 
 using art::rgb8;
 
-constexpr int kW = 320, kH = 200;
-constexpr float kCx = 160, kCy = 100;
-constexpr float kTurn = 6.2831853f;
+constexpr int pic_w = 320, pic_h = 200;
+constexpr float cx = 160, cy = 100;
+constexpr float turn = 6.2831853f;
 
 art::Image burst() {
-    art::Image img(kW, kH);
+    art::Image img(pic_w, pic_h);
     art::Gradient heat{{0.00f, rgb8(255, 255, 255)}, {0.12f, rgb8(255, 250, 200)},
                        {0.30f, rgb8(255, 210, 60)},  {0.55f, rgb8(250, 110, 20)},
                        {0.80f, rgb8(170, 30, 20)},   {1.10f, rgb8(50, 4, 30)},
                        {1.40f, rgb8(10, 0, 16)}};
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            float dx = x - kCx, dy = (y - kCy) * 1.2f;  // the screen's pixels are tall
+    for (int y = 0; y < pic_h; ++y)
+        for (int x = 0; x < pic_w; ++x) {
+            float dx = x - cx, dy = (y - cy) * 1.2f;  // the screen's pixels are tall
             float r = std::hypot(dx, dy) / 170.0f;
-            float angle = std::atan2(dy, dx) / kTurn + 0.5f;
+            float angle = std::atan2(dy, dx) / turn + 0.5f;
             // Rays: noise around the circle (periodic, so no seam at the back),
             // pushing the heat outwards where they are strong.
             float rays = art::fractal_noise(angle * 48.0f, 0.0f, 3, 9, 48, 0);
@@ -39,12 +39,12 @@ art::Image burst() {
         }
     // Sparks flung out of the blast, each a short streak pointing away.
     for (int i = 0; i < 140; ++i) {
-        float a = art::hash01(i, 0, 31) * kTurn;
+        float a = art::hash01(i, 0, 31) * turn;
         float r = 40.0f + art::hash01(i, 1, 31) * 150.0f;
         float len = 2.0f + art::hash01(i, 2, 31) * 6.0f;
         for (int s = 0; s < 8; ++s) {
             float rr = r + len * static_cast<float>(s) / 8.0f;
-            art::add_spot(img, kCx + std::cos(a) * rr, kCy + std::sin(a) * rr / 1.2f, 0.7f,
+            art::add_spot(img, cx + std::cos(a) * rr, cy + std::sin(a) * rr / 1.2f, 0.7f,
                           rgb8(255, 220, 140) * (0.25f * (1.0f - static_cast<float>(s) / 8.0f)));
         }
     }
@@ -56,8 +56,8 @@ art::Image flash_picture() {
     art::TextStyle big{art::Face::display, 84, 1.1f, 0.0f, 3.0f};
     art::TextMetrics m = art::measure("KELPO", big);
     const float baseline = 100 + m.ascent * 0.5f;
-    art::Mask letters(kW, kH);
-    art::draw_text(letters, "KELPO", big, kCx, baseline, art::Align::centre);
+    art::Mask letters(pic_w, pic_h);
+    art::draw_text(letters, "KELPO", big, cx, baseline, art::Align::centre);
     art::Lettering scorched;
     scorched.face = {{0.0f, rgb8(90, 20, 10)},
                      {0.45f, rgb8(30, 4, 4)},

@@ -10,17 +10,17 @@ namespace {
 
 using art::rgb8;
 
-constexpr int kW = 320, kH = 200;
+constexpr int pic_w = 320, pic_h = 200;
 
 // A floor grid seen in perspective from above, its lines glowing in `line`
 // and fading into the horizon at row `horizon`.
 void neon_floor(art::Image& img, int horizon, art::Rgb line) {
     const float focal = 160, height = 40;
-    for (int y = horizon + 1; y < kH; ++y) {
+    for (int y = horizon + 1; y < pic_h; ++y) {
         float dy = static_cast<float>(y - horizon);
         float z = focal * height / dy / 10.0f;          // depth in grid cells
         float dz = focal * height / (dy * dy) / 10.0f;  // cells per pixel down the rows
-        for (int x = 0; x < kW; ++x) {
+        for (int x = 0; x < pic_w; ++x) {
             float wx = (static_cast<float>(x) - 159.5f) * z / focal;
             float dx = z / focal;
             float fx = std::abs(wx - std::round(wx)) / dx;
@@ -33,7 +33,7 @@ void neon_floor(art::Image& img, int horizon, art::Rgb line) {
 }
 
 art::Image kelpo_picture() {
-    art::Image img(kW, kH);
+    art::Image img(pic_w, pic_h);
     const int horizon = 128;
     art::fill_vertical(img,
                        {{0.0f, rgb8(0, 0, 8)},
@@ -43,19 +43,19 @@ art::Image kelpo_picture() {
                        0, horizon + 1);
     art::fill_vertical(img,
                        {{0.0f, rgb8(70, 12, 70)}, {0.3f, rgb8(26, 4, 40)}, {1.0f, rgb8(4, 0, 12)}},
-                       horizon + 1, kH);
+                       horizon + 1, pic_h);
     pictures::starfield(img, 260, 11, 0, horizon - 20);
     neon_floor(img, horizon, rgb8(60, 200, 255));
     // The glow of the horizon spreads over the first rows of the floor.
-    for (int y = horizon; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
+    for (int y = horizon; y < pic_h; ++y)
+        for (int x = 0; x < pic_w; ++x)
             img.at(x, y) =
                 img.at(x, y) + rgb8(255, 80, 160) * (0.5f * std::exp(-(y - horizon) / 6.0f));
 
     art::TextStyle big{art::Face::display, 90, 1.0f, 0.0f, 2.0f};
     art::TextMetrics m = art::measure("KELPO", big);
     const float baseline = 112;
-    art::Mask letters(kW, kH);
+    art::Mask letters(pic_w, pic_h);
     art::draw_text(letters, "KELPO", big, 160, baseline, art::Align::centre);
     art::Lettering chrome;
     chrome.face = pictures::chrome();
@@ -68,7 +68,7 @@ art::Image kelpo_picture() {
     chrome.glow_radius = 12;
     art::draw_lettering(img, letters, chrome);
 
-    art::Mask sub(kW, kH);
+    art::Mask sub(pic_w, pic_h);
     art::draw_text(sub, "proudly presents", {art::Face::book, 13, 1.0f, 0.0f, 2.0f}, 160, 156,
                    art::Align::centre);
     art::Lettering soft;
@@ -89,7 +89,7 @@ art::Image kelpo_picture() {
 // Dark ridges against the sky, rising from the horizon towards both sides and
 // leaving the middle open for the sun.
 void ridges(art::Image& img, int horizon, art::Rgb colour, uint32_t seed) {
-    for (int x = 0; x < kW; ++x) {
+    for (int x = 0; x < pic_w; ++x) {
         float side = std::abs(static_cast<float>(x) - 160.0f) / 160.0f;
         float h = 44.0f * side * side * (0.6f + 0.8f * art::fractal_noise(x / 40.0f, 0, 4, seed));
         for (int y = 0; y <= horizon; ++y) {
@@ -100,7 +100,7 @@ void ridges(art::Image& img, int horizon, art::Rgb colour, uint32_t seed) {
 }
 
 art::Image brax_picture() {
-    art::Image img(kW, kH);
+    art::Image img(pic_w, pic_h);
     const int horizon = 140;
     art::fill_vertical(img,
                        {{0.0f, rgb8(16, 0, 24)},
@@ -117,7 +117,7 @@ art::Image brax_picture() {
         float t = (static_cast<float>(y) - (sy - sr)) / (2 * sr);
         float gap = t > 0.45f ? std::fmod(static_cast<float>(y) - (sy - sr), 10.0f) : 10.0f;
         float open = t > 0.45f ? (t - 0.45f) * 14.0f : 0.0f;
-        for (int x = 0; x < kW; ++x) {
+        for (int x = 0; x < pic_w; ++x) {
             float d = std::hypot(x - sx, y - sy);
             float cover = art::clamp01(sr + 0.5f - d) * art::clamp01(gap - open);
             img.at(x, y) = art::mix(img.at(x, y), sun(t), cover);
@@ -130,11 +130,11 @@ art::Image brax_picture() {
     // Water: dark, with the sun's reflection broken into glittering streaks.
     art::fill_vertical(img,
                        {{0.0f, rgb8(110, 30, 60)}, {0.4f, rgb8(40, 8, 40)}, {1.0f, rgb8(8, 0, 14)}},
-                       horizon + 1, kH);
-    for (int y = horizon + 1; y < kH; ++y) {
+                       horizon + 1, pic_h);
+    for (int y = horizon + 1; y < pic_h; ++y) {
         float depth = static_cast<float>(y - horizon);
         float width = 50.0f + depth * 1.2f;
-        for (int x = 0; x < kW; ++x) {
+        for (int x = 0; x < pic_w; ++x) {
             float n = art::fractal_noise(x / (6.0f + depth * 0.3f), depth / 1.6f, 3, 77);
             float across = std::exp(-std::pow((x - sx) / width, 2.0f));
             float glitter = art::smoothstep(0.55f, 0.8f, n) * across * (1.0f - depth / 80.0f);
@@ -145,7 +145,7 @@ art::Image brax_picture() {
     art::TextStyle big{art::Face::display, 88, 1.05f, 0.18f, 4.0f};
     art::TextMetrics m = art::measure("BRAX", big);
     const float baseline = 116;
-    art::Mask letters(kW, kH);
+    art::Mask letters(pic_w, pic_h);
     art::draw_text(letters, "BRAX", big, 160, baseline, art::Align::centre);
     art::Lettering gold;
     gold.face = pictures::gold();
@@ -159,7 +159,7 @@ art::Image brax_picture() {
     gold.glow_radius = 10;
     art::draw_lettering(img, letters, gold);
 
-    art::Mask sub(kW, kH);
+    art::Mask sub(pic_w, pic_h);
     art::draw_text(sub, "in co-operation with", {art::Face::book, 13, 1.0f, 0.0f, 2.0f}, 160, 30,
                    art::Align::centre);
     art::Lettering soft;

@@ -16,13 +16,13 @@ namespace {
 using Draw = art::Image (*)();
 
 // In the order of the show's texture slots, the background last.
-constexpr std::array<Draw, 10> kDraw = {
+constexpr std::array<Draw, 10> draw = {
     pictures::rim_texture,  pictures::chrome_texture, pictures::paint_texture,
     pictures::tyre_texture, pictures::metal_texture,  pictures::ground_texture,
     pictures::lamp_texture, pictures::road_texture,   pictures::stop_texture,
     pictures::sky_picture,
 };
-constexpr size_t kSky = 9;
+constexpr size_t sky = 9;
 
 struct SceneSet {
     art::VgaPalette palette;
@@ -33,16 +33,15 @@ const SceneSet& scene_set() {
     static const SceneSet set = [] {
         std::array<art::Image, 10> rgb;
         std::vector<const art::Image*> all;
-        for (size_t i = 0; i < kDraw.size(); ++i) {
-            rgb[i] = kDraw[i]();
+        for (size_t i = 0; i < draw.size(); ++i) {
+            rgb[i] = draw[i]();
             all.push_back(&rgb[i]);
         }
         SceneSet s;
         s.palette = art::median_cut(all, art::VgaPalette{}, 1);
-        for (size_t i = 0; i < kDraw.size(); ++i)
-            s.pictures[i] = i == kSky
-                                ? art::quantise(rgb[i], s.palette, art::Dither::diffuse, 0.6f)
-                                : art::quantise(rgb[i], s.palette, art::Dither::ordered, 1.5f);
+        for (size_t i = 0; i < draw.size(); ++i)
+            s.pictures[i] = i == sky ? art::quantise(rgb[i], s.palette, art::Dither::diffuse, 0.6f)
+                                     : art::quantise(rgb[i], s.palette, art::Dither::ordered, 1.5f);
         return s;
     }();
     return set;
@@ -62,6 +61,6 @@ KELPO_ASSET("TEXTURE/T-GRND.GIF", make<5>);
 KELPO_ASSET("TEXTURE/T-LIGHT.GIF", make<6>);
 KELPO_ASSET("TEXTURE/T-ROAD.GIF", make<7>);
 KELPO_ASSET("TEXTURE/T-STOP.GIF", make<8>);
-KELPO_ASSET("TEXTURE/T-BK.GIF", make<kSky>);
+KELPO_ASSET("TEXTURE/T-BK.GIF", make<sky>);
 
 }  // namespace

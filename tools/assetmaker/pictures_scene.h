@@ -6,7 +6,7 @@
 
 namespace pictures {
 
-constexpr int kTexture = 256;  // textures are 256 x 256, mapped with wrapping u, v
+constexpr int texture_side = 256;  // textures are 256 x 256, mapped with wrapping u, v
 
 art::Image sky_picture();  // T-BK: sky, hills and fields, 320 x 200
 

@@ -14,7 +14,7 @@ namespace {
 
 using art::rgb8;
 
-constexpr int kW = 320, kH = 1300;
+constexpr int pic_w = 320, pic_h = 1300;
 
 enum class Kind { logo, heading, entry, note, pair, role, rule, gap };
 
@@ -25,7 +25,7 @@ struct Line {
 
 // From the top: a screen of darkness, then the credits, and the group's name
 // coming to rest in the middle of the last screen (rows 1100..1299).
-const Line kLines[] = {
+const Line lines[] = {
     {Kind::gap, "195"},
     {Kind::logo, "KELPO"},
     {Kind::note, "thank you for watching"},
@@ -114,7 +114,7 @@ const Look& look(Kind k) {
 }
 
 art::Image background() {
-    art::Image img(kW, kH);
+    art::Image img(pic_w, pic_h);
     art::fill_vertical(img,
                        {{0.00f, rgb8(0, 0, 0)},
                         {0.12f, rgb8(0, 0, 0)},
@@ -124,7 +124,7 @@ art::Image background() {
                         {0.82f, rgb8(4, 4, 24)},
                         {0.90f, rgb8(0, 0, 0)},
                         {1.00f, rgb8(0, 0, 0)}},
-                       0, kH);
+                       0, pic_h);
     return img;
 }
 
@@ -146,8 +146,8 @@ void letter_line(art::Image& img, const Look& lk, const std::string& text, float
     const int margin = 20;
     int top = static_cast<int>(baseline - m.ascent) - margin;
     int h = static_cast<int>(m.ascent + m.descent) + 2 * margin;
-    art::Image strip = art::crop(img, 0, top, kW, h);
-    art::Mask ink(kW, h);
+    art::Image strip = art::crop(img, 0, top, pic_w, h);
+    art::Mask ink(pic_w, h);
     art::draw_text(ink, text, lk.style, x, baseline - static_cast<float>(top), art::Align::centre);
     art::Lettering l;
     l.face = lk.face;
@@ -165,7 +165,7 @@ void letter_line(art::Image& img, const Look& lk, const std::string& text, float
 art::Image credits_picture() {
     art::Image img = background();
     float y = 0;
-    for (const Line& line : kLines) {
+    for (const Line& line : lines) {
         switch (line.kind) {
             case Kind::gap:
                 y += std::stof(line.text);

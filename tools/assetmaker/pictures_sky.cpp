@@ -12,8 +12,8 @@ namespace {
 
 using art::rgb8;
 
-constexpr int kW = 320, kH = 200;
-constexpr int kHorizon = 100;
+constexpr int pic_w = 320, pic_h = 200;
+constexpr int horizon = 100;
 
 void sky(art::Image& img) {
     art::fill_vertical(img,
@@ -21,21 +21,21 @@ void sky(art::Image& img) {
                         {0.45f, rgb8(70, 122, 204)},
                         {0.85f, rgb8(160, 194, 232)},
                         {1.0f, rgb8(214, 224, 236)}},
-                       0, kHorizon + 1);
+                       0, horizon + 1);
     // The sun, high on the left, and its glare.
     const float sx = 58, sy = 26;
-    for (int y = 0; y <= kHorizon; ++y)
-        for (int x = 0; x < kW; ++x) {
+    for (int y = 0; y <= horizon; ++y)
+        for (int x = 0; x < pic_w; ++x) {
             float d = std::hypot(x - sx, (y - sy) * 1.2f);
             float glare = 0.55f * std::exp(-d / 40.0f) + art::clamp01(9.5f - d);
             img.at(x, y) = img.at(x, y) + rgb8(255, 240, 200) * glare;
         }
     // Clouds: flat-bottomed banks of noise, bright on top and greyer below,
     // thinner towards the horizon.
-    for (int y = 0; y < kHorizon - 6; ++y)
-        for (int x = 0; x < kW; ++x) {
+    for (int y = 0; y < horizon - 6; ++y)
+        for (int x = 0; x < pic_w; ++x) {
             float n = art::fractal_noise(x / 70.0f, y / 16.0f, 5, 41);
-            float fade = 1.0f - static_cast<float>(y) / kHorizon;
+            float fade = 1.0f - static_cast<float>(y) / horizon;
             float cover = art::smoothstep(0.52f, 0.72f, n) * fade;
             float shade =
                 art::smoothstep(0.5f, 0.8f, art::fractal_noise(x / 70.0f, (y - 3) / 16.0f, 5, 41));
@@ -49,11 +49,11 @@ void sky(art::Image& img) {
 // ridge at a small scale, as woods on a near range do.
 void hills(art::Image& img, float height, float rough, float trees, art::Rgb colour,
            uint32_t seed) {
-    for (int x = 0; x < kW; ++x) {
-        float ridge = kHorizon - height -
+    for (int x = 0; x < pic_w; ++x) {
+        float ridge = horizon - height -
                       rough * (art::fractal_noise(x / 45.0f, 0.5f, 4, seed) - 0.5f) * 2.0f -
                       trees * art::fractal_noise(x / 3.0f, 0.5f, 2, seed + 1);
-        for (int y = 0; y <= kHorizon + 4; ++y) {
+        for (int y = 0; y <= horizon + 4; ++y) {
             float cover = art::clamp01(static_cast<float>(y) + 0.5f - ridge);
             // A touch of haze towards the foot of the range.
             art::Rgb c =
@@ -69,8 +69,8 @@ void town(art::Image& img) {
         float x0 = 206.0f + static_cast<float>(i) * 3.6f + art::hash01(i, 0, 61) * 2.0f;
         float w = 3.0f + art::hash01(i, 1, 61) * 4.0f;
         float h = 4.0f + art::hash01(i, 2, 61) * art::hash01(i, 3, 61) * 16.0f;
-        float base = kHorizon - 9.0f;
-        art::Mask block = art::shape_mask(kW, kH, art::box(x0, base - h, x0 + w, base + 4));
+        float base = horizon - 9.0f;
+        art::Mask block = art::shape_mask(pic_w, pic_h, art::box(x0, base - h, x0 + w, base + 4));
         art::paint(img, block,
                    art::mix(rgb8(120, 134, 164), rgb8(150, 162, 188), art::hash01(i, 4, 61)));
     }
@@ -79,18 +79,18 @@ void town(art::Image& img) {
 void fields(art::Image& img) {
     art::fill_vertical(
         img, {{0.0f, rgb8(128, 160, 96)}, {0.25f, rgb8(92, 140, 56)}, {1.0f, rgb8(44, 96, 28)}},
-        kHorizon + 1, kH);
+        horizon + 1, pic_h);
     // Strips of field in perspective, alternating in shade and crop.
-    for (int y = kHorizon + 1; y < kH; ++y) {
-        float depth = 400.0f / static_cast<float>(y - kHorizon);
-        for (int x = 0; x < kW; ++x) {
+    for (int y = horizon + 1; y < pic_h; ++y) {
+        float depth = 400.0f / static_cast<float>(y - horizon);
+        for (int x = 0; x < pic_w; ++x) {
             float across = (static_cast<float>(x) - 160.0f) * depth / 400.0f;
             float strip = std::floor(depth / 6.0f + across * 0.15f);
             float k = art::hash01(static_cast<int>(strip), 0, 71);
             art::Rgb tint = k < 0.3f   ? rgb8(150, 140, 60)
                             : k < 0.6f ? rgb8(60, 110, 40)
                                        : rgb8(80, 130, 50);
-            float haze = art::clamp01(1.0f - static_cast<float>(y - kHorizon) / 60.0f);
+            float haze = art::clamp01(1.0f - static_cast<float>(y - horizon) / 60.0f);
             img.at(x, y) = art::mix(img.at(x, y), tint, 0.35f * (1.0f - haze * 0.7f));
         }
     }
@@ -99,7 +99,7 @@ void fields(art::Image& img) {
 }  // namespace
 
 art::Image sky_picture() {
-    art::Image img(kW, kH);
+    art::Image img(pic_w, pic_h);
     sky(img);
     hills(img, 15, 12, 0, rgb8(132, 150, 186), 5);
     town(img);

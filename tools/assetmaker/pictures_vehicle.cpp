@@ -12,9 +12,9 @@ namespace {
 
 using art::rgb8;
 
-constexpr int kT = kTexture;
-constexpr float kTurn = 6.2831853f;
-constexpr float kMid = 127.5f;
+constexpr int tex_side = texture_side;
+constexpr float turn = 6.2831853f;
+constexpr float mid = 127.5f;
 
 art::Gradient steel() {
     return {{0.0f, rgb8(236, 240, 248)},
@@ -25,11 +25,11 @@ art::Gradient steel() {
 
 // Lays a bevelled metal part over the texture.
 void part(art::Image& img, const art::Sdf& shape, const art::Gradient& face, float bevel) {
-    art::Mask m = art::shape_mask(kT, kT, shape);
+    art::Mask m = art::shape_mask(tex_side, tex_side, shape);
     art::Lettering metal;
     metal.face = face;
     metal.face_top = 0;
-    metal.face_bottom = kT;
+    metal.face_bottom = tex_side;
     metal.bevel = bevel;
     metal.outline = 1;
     metal.outline_colour = rgb8(16, 16, 20);
@@ -43,40 +43,38 @@ void part(art::Image& img, const art::Sdf& shape, const art::Gradient& face, flo
 // The rim as seen from the side: the disc fills the square, the tyre's rubber
 // shows at the corners.
 art::Image rim_texture() {
-    art::Image img(kT, kT, rgb8(22, 22, 24));
-    part(img, art::subtract(art::circle(kMid, kMid, 126), art::circle(kMid, kMid, 96)), steel(), 6);
-    art::Sdf dish = art::circle(kMid, kMid, 97);
+    art::Image img(tex_side, tex_side, rgb8(22, 22, 24));
+    part(img, art::subtract(art::circle(mid, mid, 126), art::circle(mid, mid, 96)), steel(), 6);
+    art::Sdf dish = art::circle(mid, mid, 97);
     for (int i = 0; i < 8; ++i) {
-        float a = static_cast<float>(i) * kTurn / 8.0f + kTurn / 16.0f;
-        dish =
-            art::subtract(dish, art::circle(kMid + std::cos(a) * 64, kMid + std::sin(a) * 64, 14));
+        float a = static_cast<float>(i) * turn / 8.0f + turn / 16.0f;
+        dish = art::subtract(dish, art::circle(mid + std::cos(a) * 64, mid + std::sin(a) * 64, 14));
     }
     part(img, dish, {{0.0f, rgb8(210, 214, 222)}, {1.0f, rgb8(120, 124, 136)}}, 3);
-    part(img, art::circle(kMid, kMid, 32), steel(), 7);
+    part(img, art::circle(mid, mid, 32), steel(), 7);
     for (int i = 0; i < 5; ++i) {
-        float a = static_cast<float>(i) * kTurn / 5.0f - kTurn / 4.0f;
+        float a = static_cast<float>(i) * turn / 5.0f - turn / 4.0f;
         std::vector<art::Point> nut =
-            art::regular_polygon(kMid + std::cos(a) * 20, kMid + std::sin(a) * 20, 5.5f, 6, a);
+            art::regular_polygon(mid + std::cos(a) * 20, mid + std::sin(a) * 20, 5.5f, 6, a);
         part(img, art::polygon(nut), steel(), 2);
     }
-    part(img, art::circle(kMid, kMid, 8), {{0.0f, rgb8(230, 60, 50)}, {1.0f, rgb8(110, 10, 10)}},
-         3);
+    part(img, art::circle(mid, mid, 8), {{0.0f, rgb8(230, 60, 50)}, {1.0f, rgb8(110, 10, 10)}}, 3);
     return img;
 }
 
 // Chrome round a cylinder: the sky above and the ground below reflected as
 // it turns (u), the reflection wavering a little along the axis (v).
 art::Image chrome_texture() {
-    art::Image img(kT, kT);
+    art::Image img(tex_side, tex_side);
     art::Gradient mirror{{0.00f, rgb8(64, 84, 126)},   {0.30f, rgb8(166, 192, 230)},
                          {0.46f, rgb8(246, 248, 255)}, {0.50f, rgb8(40, 36, 40)},
                          {0.57f, rgb8(112, 98, 86)},   {0.80f, rgb8(188, 180, 170)},
                          {1.00f, rgb8(244, 244, 246)}};
-    for (int v = 0; v < kT; ++v) {
+    for (int v = 0; v < tex_side; ++v) {
         float waver = 0.05f * (art::fractal_noise(v / 64.0f, 0.5f, 3, 19, 4, 0) - 0.5f);
-        for (int u = 0; u < kT; ++u) {
-            float a = static_cast<float>(u) / kT;
-            float t = 0.5f - 0.5f * std::cos(kTurn * (a + waver));
+        for (int u = 0; u < tex_side; ++u) {
+            float a = static_cast<float>(u) / tex_side;
+            float t = 0.5f - 0.5f * std::cos(turn * (a + waver));
             art::Rgb c = mirror(t);
             // Narrow glints of the sun, twice round.
             float glint = grid_distance(static_cast<float>(u) + 20.0f, 128.0f);
@@ -90,13 +88,13 @@ art::Image chrome_texture() {
 // Glossy red paint with a white stripe across the middle: the stripe runs
 // along the cab's sides and rings the traffic cones.
 art::Image paint_texture() {
-    art::Image img(kT, kT);
+    art::Image img(tex_side, tex_side);
     art::Gradient gloss{{0.0f, rgb8(90, 6, 6)},     {0.35f, rgb8(176, 18, 16)},
                         {0.62f, rgb8(232, 60, 44)}, {0.70f, rgb8(255, 190, 170)},
                         {0.76f, rgb8(200, 30, 24)}, {1.0f, rgb8(120, 10, 8)}};
-    for (int v = 0; v < kT; ++v) {
-        float t = static_cast<float>(v) / (kT - 1);
-        for (int u = 0; u < kT; ++u) {
+    for (int v = 0; v < tex_side; ++v) {
+        float t = static_cast<float>(v) / (tex_side - 1);
+        for (int u = 0; u < tex_side; ++u) {
             art::Rgb c = gloss(t);
             float flake = art::hash01(u, v, 3) - 0.5f;
             c = c * (1.0f + flake * 0.08f);
@@ -112,11 +110,11 @@ art::Image paint_texture() {
 // the outside of the wheel) over one sidewall, the inside and the other
 // sidewall back to the tread; u runs round the wheel, repeated 8 times.
 art::Image tyre_texture() {
-    art::Image img(kT, kT);
-    for (int v = 0; v < kT; ++v) {
-        float across =
-            grid_distance(static_cast<float>(v), kT) / kT;  // 0 tread centre .. 0.5 inside
-        for (int u = 0; u < kT; ++u) {
+    art::Image img(tex_side, tex_side);
+    for (int v = 0; v < tex_side; ++v) {
+        float across = grid_distance(static_cast<float>(v), tex_side) /
+                       tex_side;  // 0 tread centre .. 0.5 inside
+        for (int u = 0; u < tex_side; ++u) {
             float grain = (art::hash01(u, v, 7) - 0.5f) * 0.16f;
             // The tube is lit from outside: brightest on the tread.
             float light = 1.15f - 0.6f * across;
@@ -142,11 +140,11 @@ art::Image tyre_texture() {
 
 // Brushed steel of the exhaust stacks, ribbed every 32 rows along the stack.
 art::Image metal_texture() {
-    art::Image img(kT, kT);
-    for (int v = 0; v < kT; ++v)
-        for (int u = 0; u < kT; ++u) {
-            float a = static_cast<float>(u) / kT;
-            float sheen = 0.5f - 0.5f * std::cos(kTurn * a);
+    art::Image img(tex_side, tex_side);
+    for (int v = 0; v < tex_side; ++v)
+        for (int u = 0; u < tex_side; ++u) {
+            float a = static_cast<float>(u) / tex_side;
+            float sheen = 0.5f - 0.5f * std::cos(turn * a);
             // Fine streaks along the stack: lattice periods that divide 256.
             float brush = art::value_noise(u / 2.0f, v / 32.0f, 13, 128, 8);
             art::Rgb c = art::mix(rgb8(84, 88, 98), rgb8(206, 210, 220), sheen);
