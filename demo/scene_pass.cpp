@@ -22,6 +22,9 @@ int32_t frame_delay = 0;
 
 namespace {
 
+// The frame the scene is evaluated at; set and advanced by the passes.
+float current_frame = 0.0f;
+
 constexpr const char* background_picture = "TEXTURE\\T-BK.GIF";
 constexpr const char* flash_picture = "TEXTURE\\A.GIF";
 constexpr int32_t flash_ms = 2000;

@@ -13,7 +13,6 @@
 
 Scene* demo_scene = nullptr;
 Camera* active_camera = nullptr;
-float current_frame = 0.0f;
 bool demo_cameras_ready = false;
 
 namespace {

@@ -16,8 +16,6 @@ extern Scene* demo_scene;
 // space of this camera. Null when the scene has no usable camera: nothing is
 // drawn then.
 extern Camera* active_camera;
-// The frame the scene is evaluated at; set and advanced by the 3D passes.
-extern float current_frame;
 // Whether the loaded scene has the camera the show starts from, "Camera01" or
 // "rolli". Without it the scene is not drawn: the 3D passes show their background.
 extern bool demo_cameras_ready;

@@ -7,8 +7,8 @@
 // ErrorCode (scene/errors.h) unless it says otherwise; results come back through
 // pointer arguments.
 #pragma once
-#include "scene/export.h"
 #include <cstdint>
+#include "scene/export.h"
 #include "scene/records.h"
 
 // Option bits of scene_init.
@@ -32,20 +32,20 @@ enum EngineOptions : int32_t {
 KELPOSCENE_API int scene_init(int32_t options);
 KELPOSCENE_API int scene_done();
 KELPOSCENE_API int32_t scene_get_options();          // the options given to scene_init
-KELPOSCENE_API int scene_set_current(Scene* scene);  // 10 for null
+KELPOSCENE_API int scene_set_current(Scene* scene);  // err_nullptr for null
 KELPOSCENE_API int scene_get_current(Scene** out);
 KELPOSCENE_API int scene_set_camera(Camera* camera);  // null switches the camera off
 KELPOSCENE_API int scene_get_camera(Camera** out);
 
-// Frames of the current scene: 9 without a scene or keyframer nodes, 8 when the
-// range is empty. scene_set_frame refuses frames outside [start, end) with 6 and
-// only stores the number.
+// Frames of the current scene: err_notloaded without a scene or keyframer
+// nodes, err_noframes when the range is empty. scene_set_frame refuses frames
+// outside [start, end) with err_badframe and only stores the number.
 KELPOSCENE_API int scene_get_frames(float* start, float* end);
 KELPOSCENE_API int scene_set_frame(float frame);
 KELPOSCENE_API int scene_get_frame(float* out);
 
-// Lookup in the current scene's world list: 9 without a scene or world nodes,
-// else 0 with null stored when nothing matches. Names compare byte for byte, case
+// Lookup in the current scene's world list: err_notloaded without a scene or
+// world nodes, else err_ok with null stored when nothing matches. Names compare byte for byte, case
 // sensitive; records without a name never match. scene_find_next searches after
 // the node *inout holds (null gives null).
 KELPOSCENE_API int scene_find_by_name(const char* name, WorldNode** out);
@@ -58,12 +58,13 @@ KELPOSCENE_API int scene_find_next(int32_t mask, WorldNode** inout);
 // unknown id makes a root. A record that the world list holds under another type
 // than the node type animates is not attached: the node gets a null record and
 // takes no part in the update. scene_set_track files a track into the slot of the
-// node with that id (256 for no such node); kinds the node type does not take are
+// node with that id (err_internal for no such node); kinds the node type does not take are
 // ignored. A replaced slot's former track is not freed.
 KELPOSCENE_API int scene_add_world(int32_t type, void* record);
-KELPOSCENE_API int scene_add_track(int32_t type, int32_t id, int32_t parent_id, Track** tracks, void* record);
+KELPOSCENE_API int scene_add_track(int32_t type, int32_t id, int32_t parent_id, Track** tracks,
+                                   void* record);
 KELPOSCENE_API int scene_set_track(int32_t kind, int32_t id, Track* track);
-// A calloc'd Scene with empty lists and cleared frames (null on failure, 1).
+// A calloc'd Scene with empty lists and cleared frames (null on failure, err_nomem).
 KELPOSCENE_API int scene_alloc(Scene** out);
 
 // Geometry set-up after a world load: the object-space box of every object of the
@@ -72,14 +73,15 @@ KELPOSCENE_API void scene_compute_bounds();
 KELPOSCENE_API void scene_compute_normals(Object* object);
 
 // Whether the box of the object node (the first one when both are objects) holds
-// the other node's box corners, position or target, strictly inside. 11 without
-// an object node or against a material or ambient, 256 for an unknown type.
+// the other node's box corners, position or target, strictly inside. err_badparam
+// without an object node or against a material or ambient, err_internal for an
+// unknown type.
 KELPOSCENE_API int scene_collide(WorldNode* first, WorldNode* second, int32_t* out);
 
-// Freeing, with the scene passed explicitly: 10 for a null scene or an empty
-// list. scene_free stops after a failing scene_free_world and leaves the
+// Freeing, with the scene passed explicitly: err_nullptr for a null scene or an
+// empty list. scene_free stops after a failing scene_free_world and leaves the
 // keyframer list alone. scene_free_mesh frees every object's vertices, faces and
-// smoothing masks (the counts stay) and refuses with 10 while the engine runs
+// smoothing masks (the counts stay) and refuses with err_nullptr while the engine runs
 // with opt_transform.
 KELPOSCENE_API int scene_free_world(Scene* scene);
 KELPOSCENE_API int scene_free_motion(Scene* scene);

@@ -23,9 +23,11 @@ KELPOSCENE_API float quat_cos_angle(const Quaternion* a, const Quaternion* b);
 KELPOSCENE_API Quaternion* quat_scale(const Quaternion* q, float s, Quaternion* out);
 // q scaled to length len; the zero quaternion gives the identity.
 KELPOSCENE_API Quaternion* quat_rescale(const Quaternion* q, float len, Quaternion* out);
-KELPOSCENE_API Quaternion* quat_normalize(const Quaternion* q, Quaternion* out);  // q must not be zero
-KELPOSCENE_API int quat_equal(const Quaternion* a, const Quaternion* b);          // 1 when exactly equal
-KELPOSCENE_API Quaternion* quat_inverse(const Quaternion* q, Quaternion* out);    // q must not be zero
+KELPOSCENE_API Quaternion* quat_normalize(const Quaternion* q,
+                                          Quaternion* out);               // q must not be zero
+KELPOSCENE_API int quat_equal(const Quaternion* a, const Quaternion* b);  // 1 when exactly equal
+KELPOSCENE_API Quaternion* quat_inverse(const Quaternion* q,
+                                        Quaternion* out);  // q must not be zero
 KELPOSCENE_API Quaternion* quat_unit_inverse(const Quaternion* q, Quaternion* out);
 KELPOSCENE_API Quaternion* quat_exp(const Quaternion* q, Quaternion* out);  // w of q is not used
 KELPOSCENE_API Quaternion* quat_log(const Quaternion* q, Quaternion* out);
@@ -34,15 +36,17 @@ KELPOSCENE_API Quaternion* quat_lndif(const Quaternion* a, const Quaternion* b, 
 // Spherical interpolation from a (t = 0) to b (t = 1) along the shorter arc, the
 // arc lengthened by spin half-turns in quaternion space.
 KELPOSCENE_API Quaternion* quat_slerp(const Quaternion* a, const Quaternion* b, float spin, float t,
-                       Quaternion* out);
+                                      Quaternion* out);
 // The same along the arc from a to b as given, whichever is shorter; a spin of n
 // makes n extra full turns of the rotation.
-KELPOSCENE_API Quaternion* quat_slerp_spin(const Quaternion* a, const Quaternion* b, float spin, float t,
-                            Quaternion* out);
+KELPOSCENE_API Quaternion* quat_slerp_spin(const Quaternion* a, const Quaternion* b, float spin,
+                                           float t, Quaternion* out);
 // (cos angle/2, axis sin angle/2); the axis is not normalized.
-KELPOSCENE_API Quaternion* quat_from_axis_angle(float angle, float x, float y, float z, Quaternion* out);
+KELPOSCENE_API Quaternion* quat_from_axis_angle(float angle, float x, float y, float z,
+                                                Quaternion* out);
 // Angle in radians and unit axis; an axis of (0, 0, 0) for a rotation near zero.
-KELPOSCENE_API void quat_to_axis_angle(const Quaternion* q, float* angle, float* x, float* y, float* z);
+KELPOSCENE_API void quat_to_axis_angle(const Quaternion* q, float* angle, float* x, float* y,
+                                       float* z);
 KELPOSCENE_API Matrix* quat_to_matrix(const Quaternion* q, Matrix* out);     // translation 0
 KELPOSCENE_API Matrix* quat_to_invmatrix(const Quaternion* q, Matrix* out);  // its transpose
 // The quaternion q with quat_to_invmatrix(q) = m.

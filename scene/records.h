@@ -17,8 +17,8 @@
 // keyframer list. List nodes are allocated by scene_add_world and scene_add_track.
 // The Scene itself belongs to the application.
 #pragma once
-#include "scene/export.h"
 #include <cstdint>
+#include "scene/export.h"
 #include "scene/vecmath.h"
 
 // WorldNode type codes: one bit each, so that a set of types is a mask.

@@ -9,11 +9,11 @@
 // Per-frame update: scene/update.h. Normals by smoothing group:
 // scene/smoothing.h. Result codes: scene/errors.h.
 #pragma once
-#include "scene/export.h"
 #include <cstdint>
 #include <cstdio>
 #include "scene/engine.h"
 #include "scene/errors.h"
+#include "scene/export.h"
 #include "scene/quaternion.h"
 #include "scene/records.h"
 #include "scene/smoothing.h"
@@ -71,7 +71,7 @@ KELPOSCENE_API int scene_save_stream(std::FILE* stream, const SceneFormat* forma
 // node without a world record) prints as "(none)"; an empty map file name
 // prints as empty.
 
-KELPOSCENE_API void scene_dump_world();      // every world record of the current scene, meshes included
+KELPOSCENE_API void scene_dump_world();  // every world record of the current scene, meshes included
 KELPOSCENE_API void scene_dump_keyframer();  // every keyframer node with its tracks' keys
 // One track's part of the keyframer dump; form 0 scalar, 1 vector, 2 colour,
 // 3 rotation, 4 morph, 5 hide. A null track prints nothing.

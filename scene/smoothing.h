@@ -10,8 +10,8 @@
 // An object without masks keeps the averaged normals of scene_compute_normals,
 // bit for bit, on its vertices unsplit.
 #pragma once
-#include "scene/export.h"
 #include <cstdint>
+#include "scene/export.h"
 #include "scene/records.h"
 
 // The split mesh. Vertex i < the object's num_vertices stands for object vertex
@@ -26,10 +26,9 @@ struct SmoothMesh {
 };
 
 // Fills `out` from the object's vertex positions (`pos`), its faces and its
-// smoothing masks. 10 for a null object or out, 11 when a face names a vertex
-// outside the object's list, 1 when out of memory; on failure `out` is left
-// empty. An object without faces gives its vertices with zero normals and no
-// corners.
+// smoothing masks. err_nullptr for a null object or out, err_badparam when a
+// face names a vertex outside the object's list, err_nomem when out of memory; on failure `out` is
+// left empty. An object without faces gives its vertices with zero normals and no corners.
 KELPOSCENE_API int scene_smooth_normals(const Object* object, SmoothMesh* out);
 
 // Frees the arrays of a SmoothMesh and empties it (null is fine).

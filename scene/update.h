@@ -5,8 +5,8 @@
 
 // Evaluates every track of the keyframer list into the world records, builds the
 // object matrices, applies the hierarchy (opt_hierarchy), updates every camera
-// and, with opt_transform, ends with scene_transform. 9 without a scene, world
-// nodes or keyframer nodes.
+// and, with opt_transform, ends with scene_transform. err_notloaded without a
+// scene, world nodes or keyframer nodes.
 KELPOSCENE_API int scene_update();
 
 // What the last scene_update did: the nodes whose tracks it evaluated and the

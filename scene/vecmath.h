@@ -50,7 +50,8 @@ KELPOSCENE_API float vec_cos_angle(const Vector* a, const Vector* b);
 KELPOSCENE_API float vec_dot(const Vector* a, const Vector* b);
 KELPOSCENE_API Vector* vec_cross(const Vector* a, const Vector* b, Vector* out);
 KELPOSCENE_API Vector* vec_midpoint(const Vector* a, const Vector* b, Vector* out);
-KELPOSCENE_API Vector* vec_lerp(const Vector* a, const Vector* b, float t, Vector* out);  // a + (b - a) t
+KELPOSCENE_API Vector* vec_lerp(const Vector* a, const Vector* b, float t,
+                                Vector* out);  // a + (b - a) t
 KELPOSCENE_API Vector* vec_combine(const Vector* a, const Vector* b, float s, float t, Vector* out);
 KELPOSCENE_API Vector* vec_normalize(const Vector* a, Vector* out);  // the zero vector stays zero
 
@@ -58,7 +59,8 @@ KELPOSCENE_API Vector* vec_normalize(const Vector* a, Vector* out);  // the zero
 KELPOSCENE_API Matrix* mat_zero(Matrix* m);
 KELPOSCENE_API Matrix* mat_identity(Matrix* m);
 KELPOSCENE_API Matrix* mat_copy(const Matrix* src, Matrix* dst);
-KELPOSCENE_API void mat_print(const Matrix* m);  // three lines "xx: ... xw: %9.3f\n", "yx: ...", "zx: ..."
+KELPOSCENE_API void mat_print(
+    const Matrix* m);  // three lines "xx: ... xw: %9.3f\n", "yx: ...", "zx: ..."
 KELPOSCENE_API Matrix* mat_add(const Matrix* a, const Matrix* b, Matrix* out);
 KELPOSCENE_API Matrix* mat_sub(const Matrix* a, const Matrix* b, Matrix* out);
 // a * b as 4 x 4 matrices: applying the result applies b first, then a.
@@ -66,14 +68,14 @@ KELPOSCENE_API Matrix* mat_mul(const Matrix* a, const Matrix* b, Matrix* out);
 // Transposes the linear part; the translation column is copied as it is.
 KELPOSCENE_API Matrix* mat_transpose(const Matrix* m, Matrix* out);
 // Inverse of a rotation times a uniform scale (other matrices give no true
-// inverse). Returns 0, or 13 with the identity in out when a row is zero.
+// inverse). Returns err_ok, or err_singular with the identity in out when a row is zero.
 KELPOSCENE_API int mat_inverse(const Matrix* m, Matrix* out);
 // Each row of the linear part divided by its squared length, translation kept:
 // for perpendicular axes, the matrix giving a point's coordinates along them.
-// Returns 0, or 13 with the identity in out when a row is zero.
+// Returns err_ok, or err_singular with the identity in out when a row is zero.
 KELPOSCENE_API int mat_invscale(const Matrix* m, Matrix* out);
 // Each row of the linear part scaled to unit length (a zero row is kept).
-// Returns 0.
+// Returns err_ok.
 KELPOSCENE_API int mat_normalize(const Matrix* m, Matrix* out);
 // The angles about x, y and z of a rotation matrix.
 KELPOSCENE_API Vector* mat_to_euler(const Matrix* m, Vector* out);
@@ -84,5 +86,6 @@ KELPOSCENE_API Matrix* mat_scaling(const Vector* v, Matrix* out);
 KELPOSCENE_API Matrix* mat_rotate_x(float angle, Matrix* out);
 KELPOSCENE_API Matrix* mat_rotate_y(float angle, Matrix* out);
 KELPOSCENE_API Matrix* mat_rotate_z(float angle, Matrix* out);
-KELPOSCENE_API Vector* mat_mul_point(const Matrix* m, const Vector* v, Vector* out);   // with translation
+KELPOSCENE_API Vector* mat_mul_point(const Matrix* m, const Vector* v,
+                                     Vector* out);  // with translation
 KELPOSCENE_API Vector* mat_mul_normal(const Matrix* m, const Vector* v, Vector* out);  // without
