@@ -26,7 +26,8 @@ namespace std {
 inline from_chars_result from_chars(const char* first, const char* last, double& value,
                                     chars_format = chars_format::general) {
     char text[128];
-    const size_t n = size_t(last - first) < sizeof text - 1 ? size_t(last - first) : sizeof text - 1;
+    const size_t n =
+        size_t(last - first) < sizeof text - 1 ? size_t(last - first) : sizeof text - 1;
     std::memcpy(text, first, n);
     text[n] = '\0';
     // Neither a sign of "+" nor leading blanks are numbers to from_chars.
@@ -68,12 +69,14 @@ inline to_chars_result to_chars(char* first, char* last, float value) {
             std::snprintf(whole, sizeof whole, "%.0f", double(value < 0 ? -value : value));
             fixed = whole;
         } else if (exponent >= 0) {
-            fixed = digits.substr(0, size_t(exponent) + 1) + "." + digits.substr(size_t(exponent) + 1);
+            fixed =
+                digits.substr(0, size_t(exponent) + 1) + "." + digits.substr(size_t(exponent) + 1);
         } else {
             fixed = "0." + std::string(size_t(-exponent - 1), '0') + digits;
         }
         char x[8];
-        std::snprintf(x, sizeof x, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+        std::snprintf(x, sizeof x, "e%c%02d", exponent < 0 ? '-' : '+',
+                      exponent < 0 ? -exponent : exponent);
         std::string scientific = digits.substr(0, 1);
         if (digits.size() > 1) scientific += "." + digits.substr(1);
         scientific += x;
