@@ -19,7 +19,7 @@ ALL_FLAGS   = -DKELPO_TESTS=ON -DKELPO_BENCH=ON
 ASAN_FLAGS  = -DKELPO_SANITIZE=ON -DKELPO_TESTS=ON -DKELPO_BENCH=OFF \
               -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1
 
-.PHONY: all deps deps-run show build build-tests build-asan run test test-unit test-asan test-tsan fuzz \
+.PHONY: all deps deps-run show build build-tests build-asan run test test-unit test-asan test-tsan check fuzz \
         bench clean
 
 all: build
@@ -61,6 +61,7 @@ run: show
 # failed.
 test: build-tests build-asan
 	@failed=""; \
+	$(MAKE) --no-print-directory check || failed="$$failed the format or layer check;"; \
 	$(MAKE) --no-print-directory test-unit || failed="$$failed the tests of $(BUILD);"; \
 	$(MAKE) --no-print-directory test-asan || failed="$$failed the sanitizer suite ($(ASAN_BUILD));"; \
 	$(MAKE) --no-print-directory test-tsan || failed="$$failed the thread sanitizer test ($(TSAN_BUILD));"; \
@@ -68,6 +69,11 @@ test: build-tests build-asan
 	if [ -z "$$failed" ]; then \
 	  echo "make test: every suite passed ($(BUILD), the sanitizer builds $(ASAN_BUILD) and $(TSAN_BUILD), the web page)"; \
 	else echo "make test: FAILED:$$failed" >&2; exit 1; fi
+
+# The house rules of HACKING: the format of .clang-format and the layer rule.
+check:
+	@status=0; ./scripts/check-format.sh || status=1; ./scripts/check-layers.sh || status=1; \
+	exit $$status
 
 # One suite each, on the builds as they are; then why any test was skipped.
 test-unit:

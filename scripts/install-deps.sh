@@ -22,12 +22,12 @@ RUN="ffmpeg"
 # Tests, benchmarks and fuzzing: GoogleTest and Google Benchmark, the independent
 # peers of our readers and writers (giflib, lib3ds, assimp with its test
 # models and its command for the benchmarks, openmpt123, sox), a virtual X server for the window's tests (xdotool and x11-utils drive and measure its window), clang's
-# libFuzzer for `make fuzz`, and the certificates npm needs to fetch the glTF
+# libFuzzer for `make fuzz`, clang-format 14 for the format check, and the certificates npm needs to fetch the glTF
 # validator over https (Debian's nodejs only recommends them); man-db and
 # bash-completion for the test of the installed man pages and completion.
 TEST="ca-certificates libgtest-dev libgmock-dev libbenchmark-dev libgif-dev lib3ds-dev
 libassimp-dev assimp-testmodels assimp-utils openmpt123 sox libsox-fmt-all xvfb xauth clang
-libclang-rt-14-dev xdotool x11-utils man-db groff-base bash-completion"
+libclang-rt-14-dev clang-format-14 xdotool x11-utils man-db groff-base bash-completion"
 # The show in a web page (make web, make web-test): Debian's emscripten, headless
 # Chromium for the page's test, and dpkg-dev to unpack libxmp's source package.
 WEB="emscripten chromium dpkg-dev"
