@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
 
 int32_t TilePool::available_cores() {
 #ifdef __EMSCRIPTEN__
@@ -19,7 +20,12 @@ int32_t TilePool::available_cores() {
 
 TilePool::TilePool(int32_t threads) {
     const int32_t n = threads > 0 ? threads : available_cores();
-    for (int32_t i = 1; i < n; ++i) workers_.emplace_back([this] { work(); });
+    // A thread that cannot be started (no memory for its stack under a small
+    // address-space limit, a process limit) leaves the work to those that were.
+    try {
+        for (int32_t i = 1; i < n; ++i) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
 }
 
 TilePool::~TilePool() {

@@ -521,7 +521,16 @@ bool start_recording(const std::string& file, int scale, bool square_pixels, std
         ::close(messages_r);
         return false;
     }
-    recording = new Recording(file, std::move(out), pid, video_w, audio_w, messages_r);
+    try {
+        recording = new Recording(file, std::move(out), pid, video_w, audio_w, messages_r);
+    } catch (const std::exception& e) {
+        // Its threads could not be started (a small address-space limit).
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        *problem = std::string("cannot record: ") + e.what();
+        return false;
+    }
     machine::add_sink(recording);
     audio::start_virtual(record_samples, "the recording (" + file + ")");
     return true;

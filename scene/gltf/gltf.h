@@ -40,6 +40,10 @@
 typedef int (*GltfTextureLoader)(void* context, const char* map_name, uint8_t** png,
                                  size_t* png_size);
 
+// The most frames one export samples (one sample per frame of the range):
+// a longer range is refused unless GltfOptions narrows it.
+enum { gltf_max_samples = 1000000 };
+
 struct GltfOptions {
     float fps;             // frames per second of the samples' times; 30 by default
     int32_t frames_given;  // 0: the scene's own frame range
@@ -74,7 +78,8 @@ void gltf_default_options(GltfOptions* options);
 // buffer is a side file "<stem>.bin" and whose images are side files
 // "<stem>-<name>.png" (".jpg" for a JPEG map). 0; 9 without a current scene or world records; 11
 // for options out of range (fps not above 0, the last frame before the first, an aspect not above
-// 0); 6 for frames outside the scene's range; 1 when out of memory. On failure `out` is left empty.
+// 0); 6 for frames outside the scene's range or more than gltf_max_samples of them; 1 when out of
+// memory. On failure `out` is left empty.
 int gltf_export(const GltfOptions* options, const char* stem, GltfDocument* out);
 void gltf_free_document(GltfDocument* document);
 

@@ -1,6 +1,8 @@
 // Writes the sampled scene as a glTF 2.0 document in memory: the node tree,
 // cameras, lights and the animation.
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <new>
@@ -13,6 +15,7 @@
 #include "scene/gltf/gltf_buffer.h"
 #include "scene/gltf/gltf_curves.h"
 #include "scene/gltf/gltf_detail.h"
+#include "scene/gltf/gltf_finite.h"
 #include "scene/gltf/gltf_materials.h"
 #include "scene/gltf/gltf_meshes.h"
 #include "scene/gltf/gltf_names.h"
@@ -25,6 +28,22 @@ using json = nlohmann::json;
 using namespace gltf_detail;
 
 json vec3_json(const float* v) { return json::array({float(v[0]), float(v[1]), float(v[2])}); }
+
+// A row of numbers that are finite as the floats glTF holds.
+bool finite_row(const float* v, int width) {
+    for (int i = 0; i < width; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+// A curve's value at rest: its first finite sample, else `fallback`.
+const float* rest(const Curve& c, const float* fallback) {
+    for (size_t k = 0; k < c.frames(); ++k)
+        if (finite_row(c.row(k), c.width)) return c.row(k);
+    return fallback;
+}
+
+constexpr float no_move[3] = {0, 0, 0}, no_turn[4] = {0, 0, 0, 1}, unit_scale[3] = {1, 1, 1};
 
 json quat_json(const float* q) {
     return json::array({float(q[0]), float(q[1]), float(q[2]), float(q[3])});
@@ -56,6 +75,8 @@ private:
     json doc_;
     MaterialWriter materials_;
     std::map<const Object*, int> meshes_;
+    std::map<const void*, Repairs> repairs_;  // by the record they concern
+    std::map<const void*, int64_t> keys_skipped_;
     json roots_ = json::array();
     json animation_channels_ = json::array();
     json animation_samplers_ = json::array();
@@ -69,14 +90,16 @@ private:
     void camera_nodes();
     void light_nodes();
     void motion();
-    void channel(const Curve& c, Interp interp, double tol, const json& target);
+    void channel(const Curve& c, Interp interp, double tol, const json& target, const void* record);
+    void warn();
     void finish(GltfDocument* out);
 };
 
 int Exporter::mesh_index(const Object* o) {
     auto found = meshes_.find(o);
     if (found != meshes_.end() && found->second >= 0) return found->second;
-    const int mesh = write_mesh(o, s_.morph_targets[o], w_, materials_, doc_["meshes"]);
+    const int mesh =
+        write_mesh(o, s_.morph_targets[o], w_, materials_, doc_["meshes"], &repairs_[o]);
     meshes_[o] = mesh;
     return mesh;
 }
@@ -101,9 +124,24 @@ size_t Exporter::buffer_bound() const {
     return bytes;
 }
 
-// Writes a curve as a channel, or nothing when it is constant.
-void Exporter::channel(const Curve& c, Interp interp, double tol, const json& target) {
-    if (c.width == 0 || c.frames() < 2) return;
+// Writes a curve as a channel, or nothing when it is constant. Samples that
+// are not finite are left out (counted for `record`'s warning).
+void Exporter::channel(const Curve& all, Interp interp, double tol, const json& target,
+                       const void* record) {
+    if (all.width == 0 || all.frames() < 2) return;
+    size_t dropped = 0;
+    for (size_t k = 0; k < all.frames(); ++k) dropped += !finite_row(all.row(k), all.width);
+    Curve finite_part(all.width);
+    if (dropped) {
+        repairs_[record].samples += int64_t(dropped);
+        for (size_t k = 0; k < all.frames(); ++k)
+            if (finite_row(all.row(k), all.width)) {
+                finite_part.v.insert(finite_part.v.end(), all.row(k), all.row(k) + all.width);
+                finite_part.at.push_back(all.at[k]);
+            }
+        if (finite_part.frames() < 2) return;
+    }
+    const Curve& c = dropped ? finite_part : all;
     std::vector<size_t> kept = kept_samples(c, s_.times, interp, tol);
     if (kept.empty()) return;
     // Channels kept at the same frames share their times.
@@ -152,9 +190,9 @@ void Exporter::object_nodes() {
         const Object* o = e.object;
         json node = json::object();
         if (o->name) node["name"] = utf8_name(o->name);
-        node["translation"] = vec3_json(e.t.row(0));
-        node["rotation"] = quat_json(e.r.row(0));
-        node["scale"] = vec3_json(e.s.row(0));
+        node["translation"] = vec3_json(rest(e.t, no_move));
+        node["rotation"] = quat_json(rest(e.r, no_turn));
+        node["scale"] = vec3_json(rest(e.s, unit_scale));
         e.gltf_node = int(nodes.size());
         nodes.push_back(node);
         if (e.parent >= 0)
@@ -191,8 +229,9 @@ void Exporter::mesh_node(size_t i, int mesh, std::vector<std::vector<int>>& chil
         children[i].push_back(e.mesh_node);
     }
     if (e.weights.width) {
-        std::vector<float> first(e.weights.row(0), e.weights.row(0) + e.weights.width);
-        nodes[e.mesh_node]["weights"] = first;
+        const std::vector<float> none(size_t(e.weights.width), 0.0f);
+        const float* w = rest(e.weights, none.data());
+        nodes[e.mesh_node]["weights"] = std::vector<float>(w, w + e.weights.width);
     }
 }
 
@@ -200,17 +239,21 @@ void Exporter::camera_nodes() {
     json& nodes = doc_["nodes"];
     for (size_t i = 0; i < s_.cameras.size(); ++i) {
         CameraEntry& e = s_.cameras[i];
+        const float standard_fov = float(vertical_fov(45, options_.aspect));
+        // The clip range follows the scene's size, within what a float holds.
+        const double zfar = std::min(s_.size * 100, double(FLT_MAX));
+        const double znear = zfar < s_.size * 100 ? zfar * 1e-5 : s_.size * 1e-3;
         json camera = {{"type", "perspective"},
                        {"perspective",
-                        {{"yfov", float(e.yfov.row(0)[0])},
+                        {{"yfov", rest(e.yfov, &standard_fov)[0]},
                          {"aspectRatio", options_.aspect},
-                         {"znear", float(s_.size * 1e-3)},
-                         {"zfar", float(s_.size * 100)}}}};
+                         {"znear", float(znear)},
+                         {"zfar", float(zfar)}}}};
         if (e.camera->name) camera["name"] = utf8_name(e.camera->name);
         doc_["cameras"].push_back(camera);
         json node = {{"camera", int(i)},
-                     {"translation", vec3_json(e.t.row(0))},
-                     {"rotation", quat_json(e.r.row(0))}};
+                     {"translation", vec3_json(rest(e.t, no_move))},
+                     {"rotation", quat_json(rest(e.r, no_turn))}};
         if (e.camera->name) node["name"] = utf8_name(e.camera->name);
         e.gltf_node = int(nodes.size());
         roots_.push_back(e.gltf_node);
@@ -223,12 +266,15 @@ void Exporter::light_nodes() {
     for (size_t i = 0; i < s_.lights.size(); ++i) {
         LightEntry& e = s_.lights[i];
         const Light* l = e.light;
-        json light = {{"color", vec3_json(e.color.row(0))}, {"intensity", 1.0}};
+        json light = {{"color", vec3_json(rest(e.color, unit_scale))}, {"intensity", 1.0}};
         if (l->kind == light_spot) {
             // Hotspot and falloff are whole cone angles in degrees; glTF wants
-            // half angles in radians, the inner one strictly smaller.
-            double outer = std::clamp(double(l->falloff) * pi_d / 360.0, 1e-4, pi_d / 2);
-            double inner = std::clamp(double(l->hotspot) * pi_d / 360.0, 0.0, outer * 0.999);
+            // half angles in radians, the inner one strictly smaller. A cone
+            // that is not a number is a wide one.
+            const double falloff = std::isfinite(l->falloff) ? l->falloff : 180.0;
+            const double hotspot = std::isfinite(l->hotspot) ? l->hotspot : 0.0;
+            double outer = std::clamp(falloff * pi_d / 360.0, 1e-4, pi_d / 2);
+            double inner = std::clamp(hotspot * pi_d / 360.0, 0.0, outer * 0.999);
             light["type"] = "spot";
             light["spot"] = {{"innerConeAngle", float(inner)}, {"outerConeAngle", float(outer)}};
         } else {
@@ -236,9 +282,9 @@ void Exporter::light_nodes() {
         }
         if (l->name) light["name"] = utf8_name(l->name);
         doc_["extensions"]["KHR_lights_punctual"]["lights"].push_back(light);
-        json node = {{"translation", vec3_json(e.t.row(0))},
+        json node = {{"translation", vec3_json(rest(e.t, no_move))},
                      {"extensions", {{"KHR_lights_punctual", {{"light", int(i)}}}}}};
-        if (l->kind == light_spot) node["rotation"] = quat_json(e.r.row(0));
+        if (l->kind == light_spot) node["rotation"] = quat_json(rest(e.r, no_turn));
         if (l->name) node["name"] = utf8_name(l->name);
         e.gltf_node = int(nodes.size());
         roots_.push_back(e.gltf_node);
@@ -251,45 +297,66 @@ void Exporter::motion() {
     const double unit_tol = 1e-6;
     for (ObjectEntry& e : s_.objects) {
         if (!e.node) continue;
-        channel(e.t, Interp::linear, move_tol, {{"node", e.gltf_node}, {"path", "translation"}});
-        channel(e.r, Interp::slerp, unit_tol, {{"node", e.gltf_node}, {"path", "rotation"}});
-        channel(e.s, Interp::linear, unit_tol, {{"node", e.gltf_node}, {"path", "scale"}});
+        const void* o = e.object;
+        const int node = e.gltf_node;
+        channel(e.t, Interp::linear, move_tol, {{"node", node}, {"path", "translation"}}, o);
+        channel(e.r, Interp::slerp, unit_tol, {{"node", node}, {"path", "rotation"}}, o);
+        channel(e.s, Interp::linear, unit_tol, {{"node", node}, {"path", "scale"}}, o);
         if (e.mesh_node >= 0 && e.mesh_node != e.gltf_node) {
             Curve scale{3};
             for (size_t k = 0; k < e.visible.frames(); ++k) {
                 double v = e.visible.row(k)[0];
                 scale.add(e.visible.at[k], {v, v, v});
             }
-            channel(scale, Interp::step, 0, {{"node", e.mesh_node}, {"path", "scale"}});
+            channel(scale, Interp::step, 0, {{"node", e.mesh_node}, {"path", "scale"}}, o);
         }
         if (e.weights.width && e.mesh_node >= 0)
             channel(e.weights, Interp::linear, unit_tol,
-                    {{"node", e.mesh_node}, {"path", "weights"}});
+                    {{"node", e.mesh_node}, {"path", "weights"}}, o);
     }
     for (size_t i = 0; i < s_.cameras.size(); ++i) {
-        const int node = s_.cameras[i].gltf_node;
-        channel(s_.cameras[i].t, Interp::linear, move_tol,
-                {{"node", node}, {"path", "translation"}});
-        channel(s_.cameras[i].r, Interp::slerp, unit_tol, {{"node", node}, {"path", "rotation"}});
-        channel(s_.cameras[i].yfov, Interp::linear, unit_tol,
-                pointer_target("/cameras/" + std::to_string(i) + "/perspective/yfov"));
+        const CameraEntry& e = s_.cameras[i];
+        const int node = e.gltf_node;
+        channel(e.t, Interp::linear, move_tol, {{"node", node}, {"path", "translation"}}, e.camera);
+        channel(e.r, Interp::slerp, unit_tol, {{"node", node}, {"path", "rotation"}}, e.camera);
+        channel(e.yfov, Interp::linear, unit_tol,
+                pointer_target("/cameras/" + std::to_string(i) + "/perspective/yfov"), e.camera);
     }
     for (size_t i = 0; i < s_.lights.size(); ++i) {
-        const int node = s_.lights[i].gltf_node;
-        channel(s_.lights[i].t, Interp::linear, move_tol,
-                {{"node", node}, {"path", "translation"}});
-        if (s_.lights[i].light->kind == light_spot)
-            channel(s_.lights[i].r, Interp::slerp, unit_tol,
-                    {{"node", node}, {"path", "rotation"}});
-        channel(s_.lights[i].color, Interp::linear, unit_tol,
+        const LightEntry& e = s_.lights[i];
+        const int node = e.gltf_node;
+        channel(e.t, Interp::linear, move_tol, {{"node", node}, {"path", "translation"}}, e.light);
+        if (e.light->kind == light_spot)
+            channel(e.r, Interp::slerp, unit_tol, {{"node", node}, {"path", "rotation"}}, e.light);
+        channel(e.color, Interp::linear, unit_tol,
                 pointer_target("/extensions/KHR_lights_punctual/lights/" + std::to_string(i) +
-                               "/color"));
+                               "/color"),
+                e.light);
     }
+}
+
+// One line per object, camera and light that lost anything, in the scene's order.
+void Exporter::warn() {
+    auto line = [&](const char* kind, const void* record, const char* name) {
+        Repairs r = repairs_[record];
+        auto k = keys_skipped_.find(record);
+        if (k != keys_skipped_.end()) r.keys = k->second;
+        warn_repairs(kind, name, r);
+    };
+    std::map<const void*, bool> said;
+    for (const ObjectEntry& e : s_.objects)
+        if (!said[e.object]) {
+            said[e.object] = true;
+            line("object", e.object, e.object->name);
+        }
+    for (const CameraEntry& e : s_.cameras) line("camera", e.camera, e.camera->name);
+    for (const LightEntry& e : s_.lights) line("light", e.light, e.light->name);
 }
 
 void Exporter::finish(GltfDocument* out) {
     json used = json::array();
     if (!s_.lights.empty()) used.push_back("KHR_lights_punctual");
+    for (const std::string& e : materials_.extensions_used()) used.push_back(e);
     bool pointers = false;
     for (const json& c : animation_channels_)
         pointers = pointers || c["target"]["path"] == "pointer";
@@ -323,7 +390,13 @@ void Exporter::finish(GltfDocument* out) {
 }
 
 int Exporter::run(GltfDocument* out) {
-    if (int err = sample_scene(scene_, options_, &s_)) return err;
+    int err;
+    {
+        SkippedKeys skipped(scene_);
+        err = sample_scene(scene_, options_, &s_);
+        keys_skipped_ = skipped.counts();
+    }
+    if (err) return err;
     w_.bin.reserve(buffer_bound());
     doc_["asset"] = {{"version", "2.0"}, {"generator", "kelpo scene engine"}};
     doc_["nodes"] = json::array();
@@ -331,6 +404,7 @@ int Exporter::run(GltfDocument* out) {
         doc_[key] = json::array();
     build_nodes();
     finish(out);
+    warn();
     return err_ok;
 }
 

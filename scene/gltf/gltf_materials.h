@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     // The material's index in the document; -1 for none.
     int index(const Material* m);
 
+    // The extensions the materials written so far use.
+    const std::set<std::string>& extensions_used() const { return extensions_used_; }
+
     // The images of a .gltf as side files: name and PNG bytes.
     std::vector<std::pair<std::string, std::vector<uint8_t>>>& images() { return images_; }
 
@@ -39,10 +43,17 @@ private:
     std::map<const Material*, int> materials_;
     std::map<std::string, int> textures_;  // by map file name; -1 when unreadable
     std::vector<std::pair<std::string, std::vector<uint8_t>>> images_;
+    std::set<std::string> extensions_used_;
 
     int texture_index(const MaterialMap& map);
     // A side file's name for the map, unique among them, ending in `extension`.
     std::string image_name(const std::string& map_name, const char* extension);
+    nlohmann::json texture_info(int texture, const MaterialMap& map);
+    nlohmann::json extras(const Material* m);
 };
+
+// A map's tiling, offset and angle as KHR_texture_transform's scale, offset and
+// rotation (empty for a map that is not moved).
+nlohmann::json texture_transform(const MaterialMap& map);
 
 }  // namespace gltf_detail

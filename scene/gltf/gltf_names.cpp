@@ -6,24 +6,44 @@
 
 namespace gltf_detail {
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at p[0 .. n), or 0 when there is
+// none: no overlong forms, no surrogates (U+D800 to U+DFFF), nothing above
+// U+10FFFF, as JSON text requires.
+size_t sequence_length(const unsigned char* p, size_t n) {
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (n < len || p[1] < lo || p[1] > hi) return 0;
+    for (size_t k = 2; k < len; ++k)
+        if ((p[k] & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+}  // namespace
+
 std::string utf8_name(const char* name) {
     const auto* p = reinterpret_cast<const unsigned char*>(name);
     const size_t n = std::strlen(name);
     bool valid = true;
     for (size_t i = 0; i < n && valid;) {
-        const unsigned char c = p[i];
-        const size_t len = c < 0x80         ? 1
-                           : (c >> 5) == 6  ? 2
-                           : (c >> 4) == 14 ? 3
-                           : (c >> 3) == 30 ? 4
-                                            : 0;
-        if (len == 0 || i + len > n) {
-            valid = false;
-            break;
-        }
-        for (size_t k = 1; k < len; ++k)
-            if ((p[i + k] & 0xC0) != 0x80) valid = false;
-        if (len == 2 && c < 0xC2) valid = false;  // an overlong form
+        const size_t len = sequence_length(p + i, n - i);
+        valid = len > 0;
         i += len;
     }
     if (valid) return std::string(name, n);

@@ -170,10 +170,22 @@ int Sampler::choose_frames() {
             last = options_.last_frame;
         }
         if (!options_.animation) last = first;
-        for (double f = first; f <= last; f += 1.0) frames.push_back(float(f));
+        // One sample per frame: a range that would take more is refused before
+        // anything is allocated for it.
+        if (double(last) - double(first) >= double(gltf_max_samples)) return err_badframe;
+        // Far from 0 a float does not hold every whole frame: each sample is a
+        // frame the engine can tell apart from the one before.
+        for (double f = first; f <= last; f += 1.0)
+            if (frames.empty() || float(f) > frames.back()) frames.push_back(float(f));
         if (frames.back() < last) frames.push_back(last);
     }
     for (float f : frames) out_.times.push_back(double(f - frames[0]) / options_.fps);
+    // The times are written as floats: a rate that makes them infinite or
+    // runs two of them together is out of range.
+    for (size_t k = 1; k < out_.times.size(); ++k)
+        if (!(float(out_.times[k]) > float(out_.times[k - 1])) ||
+            !std::isfinite(float(out_.times[k])))
+            return err_badparam;
     return err_ok;
 }
 

@@ -17,6 +17,7 @@
 
 #include "scene/gltf/texture_files.h"
 #include "tests/gltf/exported_scene.h"
+#include "tests/gltf/gltf_scenes.h"
 #include "tests/scene/io/sample_scenes.h"
 #include "tests/support/files.h"
 
@@ -262,6 +263,28 @@ TEST(ScenetoolConvert, GltfWithSideFilesAndMissingTexturesNamed) {
                                     n, std::regex("my truck-T-STOP\\.[0-9a-f]{12}\\.png"));
                             }),
               1);
+}
+
+TEST(ScenetoolConvert, NonFiniteNumbersAreLeftOutWithAWarning) {
+    const fs::path dir = scene_io_test::temp_dir() / "nonfinite";
+    fs::create_directories(dir);
+    const std::string in = scene_io_test::write_temp("broken.3ds", non_finite_file());
+    ToolRun r = scenetool({"convert", in, (dir / "out.glb").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("object Broken: left out 1 vertex"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "out.glb"));
+}
+
+TEST(ScenetoolConvert, AnEndlessRangeSaysToNarrowIt) {
+    const fs::path dir = scene_io_test::temp_dir() / "endless";
+    fs::create_directories(dir);
+    const std::string in = scene_io_test::write_temp("endless.3ds", endless_file());
+    const std::string out = (dir / "out.glb").string();
+    ToolRun r = scenetool({"convert", in, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--frames"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(scenetool({"convert", in, out, "--frames", "0:300"}).status, 0);
 }
 
 TEST(ScenetoolConvert, FailuresLeaveNoFile) {

@@ -2,11 +2,13 @@
 // files, the help texts, and the exit statuses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -628,4 +630,72 @@ TEST_F(ScenetoolTest, ConvertThroughALinkToADescriptorWritesIntoIt) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_file(into).substr(0, 4), "glTF");
+}
+
+// Under a small address-space limit every command ends with its own message
+// and status 1, or succeeds with fewer threads: never an abort on an exception
+// (a thread that cannot get its stack, memory that runs out). Sanitizers need
+// far more address space than any such limit, so they skip it.
+TEST_F(ScenetoolTest, SmallMemoryEndsEveryCommandWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit a small address space";
+#endif
+    if (!fs::exists("1.3ds")) GTEST_SKIP() << "no 1.3ds in bin/";
+    const std::string out = dir_.string();
+    fs::create_directories(dir_ / "frames");
+    const std::vector<std::vector<std::string>> commands{
+        {"info", "1.3ds"},
+        {"dump", "1.3ds"},
+        {"convert", "1.3ds", out + "/o.glb"},
+        {"convert", "1.3ds", out + "/o.gltf"},
+        {"convert", "1.3ds", out + "/o.vrn"},
+        {"render", "1.3ds", "-o", out + "/o.png"},
+        {"render", "1.3ds", "--size", "2000x1500", "--frames", "0:4", "-o", out + "/frames/%d.png"},
+        {"play", "1.3ds", "--headless", "--mute", "--size", "2000x1500"},
+    };
+    int ran = 0;
+    for (int mb : {16, 24, 32, 48, 64, 96, 128}) {
+        for (const auto& args : commands) {
+            std::vector<char*> argv{const_cast<char*>(KELPO_SCENETOOL)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            const fs::path err_file = dir_ / "err.txt";
+            pid_t pid = fork();
+            if (pid == 0) {
+                rlimit limit{rlim_t(mb) << 20, rlim_t(mb) << 20};
+                setrlimit(RLIMIT_AS, &limit);
+                int null = open("/dev/null", O_WRONLY);
+                int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(null, 1);
+                dup2(err, 2);
+                execv(argv[0], argv.data());
+                _exit(127);
+            }
+            // A command that hangs (a pool whose threads could not all start
+            // once did) fails the test instead of holding it up.
+            int status = 0;
+            bool ended = false;
+            for (int tenths = 0; tenths < 600 && !ended; ++tenths) {
+                ended = waitpid(pid, &status, WNOHANG) == pid;
+                if (!ended) usleep(100000);
+            }
+            const std::string what = std::to_string(mb) + " MB: " + args[0] + " " + args.back();
+            if (!ended) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << what << ": still running after a minute";
+                continue;
+            }
+            const std::string err = read_file(err_file);
+            // Too little to load the program's libraries: nothing of ours ran.
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 127) continue;
+            ++ran;
+            ASSERT_TRUE(WIFEXITED(status)) << what << ": signal " << WTERMSIG(status) << "\n"
+                                           << err;
+            EXPECT_LE(WEXITSTATUS(status), 1) << what << "\n" << err;
+            if (WEXITSTATUS(status) == 1)
+                EXPECT_NE(err.rfind("scenetool: ", 0), std::string::npos) << what << "\n" << err;
+        }
+    }
+    EXPECT_GT(ran, 0);
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,9 +106,11 @@ TEST_F(Song, IsTheFileTheBuildWroteAndTheSameOnEveryRun) {
     EXPECT_LT(bytes_->size(), 1u << 20);
 }
 
-// One song that lasts until the show stops it, and then some. The speed never changes; the tempo
-// does from section to section, within a range that keeps the tune's pulse (libxmp's codes for the
-// S3M A and T commands).
+// One song that lasts until the show stops it, and then some. The speed never changes, and the
+// tempo takes two values, one for the pictures before the 3D part and one from there on: a tempo
+// that moves from section to section is felt under a steady kick. Only the last bar's
+// ritardando into the closing chord goes below them (libxmp's codes for the S3M A and T
+// commands).
 TEST_F(Song, LibxmpSeesOneSongThatHoldsUntilTheShowStopsIt) {
     Player p(*bytes_);
     ASSERT_TRUE(p.ok());
@@ -120,19 +123,27 @@ TEST_F(Song, LibxmpSeesOneSongThatHoldsUntilTheShowStopsIt) {
     for (int i = 0; i < m.len; ++i)
         if (m.xxo[i] < m.pat) used[m.xxo[i]] = true;
     EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](bool u) { return u; }));
-    int tempo_changes = 0;
-    for (int t = 0; t < m.trk; ++t)
-        for (int r = 0; r < m.xxt[t]->rows; ++r) {
-            const xmp_event& e = m.xxt[t]->event[r];
-            for (auto [fx, fxp] : {std::pair{e.fxt, e.fxp}, std::pair{e.f2t, e.f2p}}) {
-                ASSERT_NE(fx, 0xA3) << "track " << t << " row " << r;
-                if (fx != 0xAB) continue;
-                ++tempo_changes;
-                EXPECT_GE(fxp, 100) << "track " << t << " row " << r;
-                EXPECT_LE(fxp, 180) << "track " << t << " row " << r;
+    const int last_chord_order = song::cues().back().order;
+    std::set<int> tempos = {m.bpm};
+    for (int o = 0; o < m.len && o < last_chord_order - 1; ++o) {
+        if (m.xxo[o] >= m.pat) continue;
+        const xmp_pattern& pattern = *m.xxp[m.xxo[o]];
+        for (int c = 0; c < m.chn; ++c) {
+            const xmp_track& track = *m.xxt[pattern.index[c]];
+            for (int r = 0; r < track.rows; ++r) {
+                const xmp_event& e = track.event[r];
+                for (auto [fx, fxp] : {std::pair{e.fxt, e.fxp}, std::pair{e.f2t, e.f2p}}) {
+                    ASSERT_NE(fx, 0xA3) << "order " << o << " row " << r;
+                    if (fx == 0xAB) tempos.insert(fxp);
+                }
             }
         }
-    EXPECT_GE(tempo_changes, static_cast<int>(song::cues().size()) - 1);
+    }
+    EXPECT_EQ(tempos.size(), 2u);
+    for (int t : tempos) {
+        EXPECT_GE(t, 120);
+        EXPECT_LE(t, 150);
+    }
 }
 
 // The module as the show's player renders it (libxmp at 44.1 kHz, spline

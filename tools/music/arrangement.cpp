@@ -195,7 +195,9 @@ void write_pad(Writer& w, const PatternPlan& plan) {
         for (int i = 0; i < 3; ++i) {
             int row = bar * steps_per_bar;
             int tone = plan.chords[bar].tones[i];
-            if (bar == 0) {
+            if (bar == 0 && plan.held) {
+                // Tied in from the pattern before, which sounds the same chord.
+            } else if (bar == 0) {
                 w.note(row, pads[i], tone, pad, plan.pad_volume);
             } else if (tone != plan.chords[bar - 1].tones[i]) {
                 w.glide(row, pads[i], tone);
@@ -263,7 +265,7 @@ void write_melody(Writer& w, const PatternPlan& plan) {
 
 bool build_pattern(const PatternPlan& plan, s3m::Pattern* pattern, std::string* problem) {
     Writer w(plan, pattern, problem);
-    if (plan.rows <= 0 || plan.rows > s3m::rows_per_pattern || plan.rows % 4) {
+    if (plan.rows <= 0 || plan.rows > s3m::rows_per_pattern || (plan.rows % 4 && !plan.held)) {
         w.fail("pattern length is not a whole number of beats");
         return false;
     }

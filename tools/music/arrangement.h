@@ -47,7 +47,8 @@ struct DrumBar {
 };
 
 struct PatternPlan {
-    // Rows the pattern plays, a whole number of beats (4 rows) up to 64. A shorter
+    // Rows the pattern plays, a whole number of beats (4 rows) up to 64 (a held
+    // tail any number up to 64). A shorter
     // pattern ends with a break, and its layers stop where it does: a melody keeps
     // its 64 rows and is heard up to there.
     int rows = s3m::rows_per_pattern;
@@ -66,6 +67,10 @@ struct PatternPlan {
     uint8_t melody_volume = 0;
     bool crash = false;                  // crash cymbal on the first row
     float level_from = 1, level_to = 1;  // loudness ramp over the pattern
+    // A held tail: the chord that sounds goes on (the pad tied in, not struck
+    // again) for any number of rows, not only whole beats: what a section at
+    // its steady tempo needs beyond its bars to end where its show segment does.
+    bool held = false;
 };
 
 // Writes the pattern `plan` describes. False, with `problem`, when a layer is

@@ -10,8 +10,8 @@
 namespace song {
 
 // Six ticks a row, four rows a beat, 64 rows (four bars) a pattern. The home
-// tempo is 140 BPM; each section's own is fitted to the show's timeline, between
-// about 120 and 150.
+// tempo is 140 BPM, the tempo from the 3D part on; the pictures before it play
+// a little slower (tools/music/tune.cpp).
 constexpr uint8_t tempo = 140;
 constexpr uint8_t speed = 6;
 

@@ -1,30 +1,40 @@
-// The tune, fitted to the show. A minor, 16th-note rows, speed 6; each section is
-// a whole number of bars (the flash's hit and the 3D passes' end may be half a
-// bar) whose tempo is chosen so that the next section begins on the show segment
-// it goes with. With today's timeline on the default PC, the Pentium (bars,
-// tempo, show time the section begins on):
+// The tune, fitted to the show. A minor, 16th-note rows, speed 6, at two tempos:
+// 131 BPM through the pictures before the 3D part and 140 from there on, so
+// that the kick keeps one pulse through each half. Each section plays whole
+// bars (the 3D passes' may end on a half bar) and then holds its last chord for
+// the rows it still needs to end where its show segment does (a held tail:
+// the pad tied in, the bass ringing, the drums resting), or, where its bars
+// run past the segment, has its last pattern cut short by whole beats first,
+// the cut falling in a fill or a roll. With today's timeline on the default PC,
+// the Pentium (bars and held rows, tempo, show time the section begins on):
 //
-//   logo 1           4 bars  128 BPM    0.0 s  pad alone, swelling in
-//   logo 2           4       129        7.5    the arpeggio joins, soft hats
-//   credit picture 1 3       131       15.0    kick and octave bass
-//   credit picture 2 3       131       20.4    snare, the pluck riff
-//   credit picture 3 3       131       25.9    the riff turns to E, a fill
-//   3D passes 0, 1   6 1/2   135       31.4    the main theme and its answer, a
-//                                              turnaround (the half bars follow
-//                                              passes_01_ms)
-//   3D pass 2        7       140       42.9    slow motion: the lead alone over
-//                                              the pad, then half-time drums, a roll
-//   flash            1/2     122       54.9    stop-time hit on E, a snare pickup
-//   tunnel 1         4       145       55.9    rising lead, snares piling up
-//   tunnel 2         8       140       62.6    the variation on breakbeats
-//   tunnel 3         4       144       76.3    the bridge climbs, a roll
-//   tunnel 4         8       140       82.9    the pluck riff, the theme an octave up
-//   credits scroll   9       140       96.6    climax: up a tone to B minor, the
-//                                              theme and answer at full strength,
-//                                              the last bar slowing to 106
-//   end                                112.3   the last chord, B minor, rings out
-//                                              for 2.9 s; silence until the show
-//                                              stops the music at 115.3 s
+//   logo 1           4 + 1 row     131 BPM    0.0 s  pad alone, swelling in
+//   logo 2           4 + 2 rows    131        7.5    the arpeggio joins, soft hats
+//   credit picture 1 3             131       15.0    kick and octave bass
+//   credit picture 2 2 3/4 + 3     131       20.4    snare, the pluck riff
+//   credit picture 3 3             131       25.9    the riff turns to E, a fill
+//   3D passes 0, 1   6 1/2 + 4     140       31.4    the main theme and its
+//                                                    answer, a turnaround (the
+//                                                    half bars follow
+//                                                    passes_01_ms)
+//   3D pass 2        7             140       42.9    slow motion: the lead alone
+//                                                    over the pad, then half-time
+//                                                    drums, a roll
+//   flash            1/2 + 2       140       54.9    stop-time hit on E, a snare
+//                                                    pickup
+//   tunnel 1         3 3/4 + 2     140       55.9    rising lead, snares piling up
+//   tunnel 2         8             140       62.6    the variation on breakbeats
+//   tunnel 3         3 3/4 + 2     140       76.3    the bridge climbs, a roll
+//   tunnel 4         8             140       82.9    the pluck riff, the theme an
+//                                                    octave up
+//   credits scroll   9             140       96.6    climax: up a tone to B
+//                                                    minor, the theme and answer
+//                                                    at full strength, the last
+//                                                    bar slowing to 106
+//   end                                     112.3    the last chord, B minor,
+//                                                    rings out for 2.9 s; silence
+//                                                    until the show stops the
+//                                                    music at 115.3 s
 //
 // Then the module is silent for most of a minute before its order list starts
 // again, so that a show that runs a little longer hears silence, not the intro.
@@ -429,16 +439,20 @@ constexpr float slowing[] = {1.0f, 0.92f, 0.84f, 0.76f};
 constexpr int lowest_tempo = 100, highest_tempo = 180;
 constexpr int silent_patterns = 5;  // of 64 rows at the last tempo, 9 s each
 
-// Tempo at each row of a section played at `tempo`.
-std::vector<int> row_tempos(const Section& s, int tempo) {
-    std::vector<int> out;
-    for (const PatternPlan& p : s.patterns)
-        for (int r = 0; r < p.rows; ++r) out.push_back(tempo);
-    if (s.pace == Pace::slowing)
-        for (int r = 0; r < steps_per_bar; ++r)
+// Tempo at each of the `rows` rows of a section played at `tempo`.
+std::vector<int> row_tempos(Pace pace, int rows, int tempo) {
+    std::vector<int> out(static_cast<size_t>(rows), tempo);
+    if (pace == Pace::slowing)
+        for (int r = 0; r < steps_per_bar && r < rows; ++r)
             out[out.size() - steps_per_bar + r] =
                 static_cast<int>(std::lround(tempo * slowing[r / 4]));
     return out;
+}
+
+int rows_of(const std::vector<PatternPlan>& patterns) {
+    int rows = 0;
+    for (const PatternPlan& p : patterns) rows += p.rows;
+    return rows;
 }
 
 // One row lasts `speed` ticks of 2.5 / tempo seconds. The show's player (libxmp,
@@ -451,14 +465,81 @@ double rows_ms(const std::vector<int>& tempos) {
     return ms;
 }
 
-// The tempo that ends a section starting at `start_ms` closest to `end_ms`.
-int fitted_tempo(const Section& s, double start_ms, int end_ms) {
-    int best = lowest_tempo;
-    for (int t = lowest_tempo; t <= highest_tempo; ++t)
-        if (std::fabs(start_ms + rows_ms(row_tempos(s, t)) - end_ms) <
-            std::fabs(start_ms + rows_ms(row_tempos(s, best)) - end_ms))
-            best = t;
-    return best;
+// The tune keeps one tempo through the pictures before the 3D part and the
+// song's own from there on: a tempo that moved from section to section to land
+// each on its segment was felt under the steady kick. Each section instead
+// plays its bars at its tempo and then holds its last chord for the rows it
+// still needs (a held tail), or, where its bars run past the segment, has its
+// last pattern cut short by whole beats first; either way it ends within half a
+// row (57 ms) of where its segment does.
+constexpr int intro_tempo = 131;
+constexpr size_t first_3d_section = 5;  // "3D passes 0 and 1"
+
+struct FittedSection {
+    const char* segment;
+    int show_ms;
+    int tempo;
+    std::vector<PatternPlan> patterns;
+    std::vector<int> tempos;  // of every row
+};
+
+constexpr const char* held_line = "................";
+
+// The held tail after `last`: its last bar's chord goes on, the pad tied in,
+// the bass ringing, the drums resting.
+PatternPlan held_after(const PatternPlan& last, int rows) {
+    const Chord chord = last.chords[static_cast<size_t>((last.rows - 1) / steps_per_bar)];
+    PatternPlan h{.rows = rows,
+                  .chords = {chord, chord, chord, chord},
+                  .drums = bars(silence),
+                  .bass = last.bass ? held_line : nullptr,
+                  .pad_volume = last.pad_volume,
+                  .level_from = last.level_to,
+                  .level_to = last.level_to,
+                  .held = true};
+    return h;
+}
+
+FittedSection fit(const Section& s, int tempo, double start_ms, int end_ms) {
+    FittedSection f{s.segment, s.show_ms, tempo, s.patterns, {}};
+    const int designed = rows_of(s.patterns);
+    auto ends = [&](int rows) { return start_ms + rows_ms(row_tempos(s.pace, rows, tempo)); };
+    int rows = designed;
+    for (int n = std::max(1, designed - 60); n <= designed + 192; ++n)
+        if (std::fabs(ends(n) - end_ms) < std::fabs(ends(rows) - end_ms)) rows = n;
+    // The tail goes at the end, or before a slowing section's last pattern, whose
+    // last bar slows into the last chord.
+    size_t at = f.patterns.size() - (s.pace == Pace::slowing ? 1 : 0);
+    PatternPlan& before = f.patterns[at - 1];
+    int rest = rows - designed;
+    if (rest < 0) {
+        int cut = (-rest + 3) / 4 * 4;
+        if (cut < before.rows) {
+            before.rows -= cut;
+            rest += cut;
+        } else {
+            rest = 0;
+        }
+    }
+    std::vector<PatternPlan> tail;
+    for (; rest > 0; rest -= tail.back().rows)
+        tail.push_back(held_after(before, std::min(rest, s3m::rows_per_pattern)));
+    f.patterns.insert(f.patterns.begin() + static_cast<std::ptrdiff_t>(at), tail.begin(),
+                      tail.end());
+    f.tempos = row_tempos(s.pace, rows_of(f.patterns), tempo);
+    return f;
+}
+
+std::vector<FittedSection> fitted_form() {
+    std::vector<Section> sections = form();
+    std::vector<FittedSection> out;
+    double now_ms = 0;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        int end_ms = i + 1 < sections.size() ? sections[i + 1].show_ms : show::scroll_end;
+        out.push_back(fit(sections[i], i < first_3d_section ? intro_tempo : tempo, now_ms, end_ms));
+        now_ms += rows_ms(out.back().tempos);
+    }
+    return out;
 }
 
 void set_control(s3m::Pattern& p, int row, char letter, uint8_t info) {
@@ -498,23 +579,17 @@ bool make_song(s3m::Module* module, std::string* problem) {
     m.channel_pan.assign(std::begin(channel_pan), std::end(channel_pan));
     m.samples = make_instruments();
 
-    std::vector<Section> sections = form();
-    double now_ms = 0;
-    m.tempo = static_cast<uint8_t>(fitted_tempo(sections[0], 0, sections[1].show_ms));
-    for (size_t i = 0; i < sections.size(); ++i) {
-        const Section& s = sections[i];
-        int end_ms = i + 1 < sections.size() ? sections[i + 1].show_ms : show::scroll_end;
-        int tempo = fitted_tempo(s, now_ms, end_ms);
-        std::vector<int> tempos = row_tempos(s, tempo);
-        now_ms += rows_ms(tempos);
+    m.tempo = intro_tempo;
+    for (const FittedSection& s : fitted_form()) {
         size_t row = 0;
-        for (size_t j = 0; j < s.patterns.size(); ++j) {
+        for (const PatternPlan& plan : s.patterns) {
             m.patterns.emplace_back();
             s3m::Pattern& p = m.patterns.back();
-            if (!build_pattern(s.patterns[j], &p, problem)) return false;
-            for (int r = 0; r < s.patterns[j].rows; ++r, ++row)
-                if (row == 0 || tempos[row] != tempos[row - 1])
-                    set_control(p, r, 'T', static_cast<uint8_t>(tempos[row]));
+            if (!build_pattern(plan, &p, problem)) return false;
+            for (int r = 0; r < plan.rows; ++r, ++row)
+                if ((row == 0 && s.tempos[row] != m.tempo) ||
+                    (row > 0 && s.tempos[row] != s.tempos[row - 1]))
+                    set_control(p, r, 'T', static_cast<uint8_t>(s.tempos[row]));
         }
     }
     m.patterns.push_back(ending());
@@ -530,7 +605,7 @@ bool make_song(s3m::Module* module, std::string* problem) {
 std::vector<Cue> cues() {
     std::vector<Cue> out;
     int order = 0;
-    for (const Section& s : form()) {
+    for (const FittedSection& s : fitted_form()) {
         out.push_back({s.segment, s.show_ms, order});
         order += static_cast<int>(s.patterns.size());
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -114,6 +115,16 @@ std::string write_gltf(const Job& job) {
     errno = 0;
     const int err = scene_save_gltf(job.out_path.c_str(), &options);
     if (err == err_ok) return "";
+    float start = 0, end = 0;
+    if (err == err_badframe && !options.frames_given && scene_get_frames(&start, &end) == err_ok &&
+        double(end) - double(start) >= double(gltf_max_samples)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "its frames %g to %g are more than the %d one export samples; choose fewer "
+                      "with --frames A:B",
+                      double(start), double(end), int(gltf_max_samples));
+        return "cannot save " + job.out + ": " + text;
+    }
     // The export's code says only "internal error" for a file it could not
     // write; errno holds the system's reason.
     const char* reason = err != err_internal ? scene_error_text(err)
@@ -177,7 +188,12 @@ int run_jobs(std::vector<Job>& jobs, int64_t threads, bool quiet) {
         }
     };
     std::vector<std::thread> pool;
-    for (int64_t t = 1; t < threads && size_t(t) < jobs.size(); ++t) pool.emplace_back(work);
+    // Threads that cannot be started (a small address-space limit, a process
+    // limit) leave the files to those that were, down to this one.
+    try {
+        for (int64_t t = 1; t < threads && size_t(t) < jobs.size(); ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
     work();
     for (std::thread& t : pool) t.join();
     progress.finish();

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "scenetool: out of memory\n");
+        return 1;
+    } catch (const std::exception& e) {
+        // Anything else the system refused (a thread, a lock): said, not an abort.
+        std::fprintf(stderr, "scenetool: %s\n", e.what());
         return 1;
     }
 }

@@ -2,6 +2,7 @@
 // command line. It alone links the window, the sound and the stand-in PC.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "fileio/atomic_file.h"
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
         return run_play(line);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "scenetool: out of memory\n");
+        return 1;
+    } catch (const std::exception& e) {
+        // Anything else the system refused (a thread, a lock): said, not an abort.
+        std::fprintf(stderr, "scenetool: %s\n", e.what());
         return 1;
     }
 }

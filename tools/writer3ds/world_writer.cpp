@@ -96,7 +96,11 @@ void triangle_mesh(ChunkWriter& out, const Mesh& mesh) {
         out.end();
     }
     // Exactly one entry per face: a reader rejects lists longer than the faces.
-    if (mesh.smoothing) {
+    if (!mesh.smoothing_masks.empty()) {
+        out.begin(chunk_smoothing);
+        for (uint32_t mask : mesh.smoothing_masks) out.u32(mask);
+        out.end();
+    } else if (mesh.smoothing) {
         out.begin(chunk_smoothing);
         for (size_t i = 0; i < mesh.faces.size(); ++i) out.u32(1);
         out.end();

@@ -124,6 +124,9 @@ struct Mesh {
     std::vector<Face> faces;
     std::vector<FaceGroup> groups;
     bool smoothing = false;  // one smoothing group (bit 0) per face
+    // Each face's smoothing mask, in face order; written in place of `smoothing`
+    // when not empty.
+    std::vector<uint32_t> smoothing_masks;
 };
 
 struct Camera {

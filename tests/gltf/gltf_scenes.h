@@ -1,0 +1,32 @@
+// tests/gltf/gltf_scenes.h: 3DS files of our writer that the glTF tests export:
+// numbers that are not finite, smoothing groups, two instances of one mesh,
+// materials with every property set, and a frame range too long to sample.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "tools/writer3ds/writer3ds.h"
+
+namespace gltf_test {
+
+// A cube of 8 shared corners and 12 faces, two per side in the order -x, +x,
+// -y, +y, -z, +z of the file (z up), wound towards the outside, with the masks
+// given (one per face; empty for none).
+writer3ds::Mesh cube_mesh(const char* name, const std::vector<uint32_t>& masks);
+
+// Vertex 0 of the cube at NaN, vertex 1's u at infinity, a position key of NaN
+// at frame 50 and a camera whose fov key at frame 100 is NaN.
+std::vector<uint8_t> non_finite_file();
+
+// One cube animated by two keyframer nodes (no instance name: they share the
+// object), each moved along its own path.
+std::vector<uint8_t> instances_file();
+
+// A material with a texture map moved, tiled and turned, shininess, strength,
+// self-illumination, transparency and two sides, on a cube.
+std::vector<uint8_t> materials_file();
+
+// A keyframer whose last frame is 0xFFFFFFFF.
+std::vector<uint8_t> endless_file();
+
+}  // namespace gltf_test
