@@ -176,20 +176,23 @@ TEST(GltfMaterials, FactorsAndTransformEqualTheEngine) {
 }
 
 TEST(GltfInstances, ShareOneMeshEachWithItsOwnMotion) {
-    File f = export_file("instances", instances_file());
-    std::vector<int> meshed;
-    for (size_t i = 0; i < f.nodes.size(); ++i)
-        if (f.nodes[i].mesh >= 0) meshed.push_back(int(i));
-    ASSERT_EQ(meshed.size(), 2u);
-    EXPECT_EQ(f.nodes[meshed[0]].mesh, f.nodes[meshed[1]].mesh);
-    EXPECT_EQ(f.doc["meshes"].size(), 1u);
-    // At the last frame each is where its own keys put it: the file's (0, 0, 4)
-    // and (5, 8, 0), glTF's (0, 4, 0) and (5, 0, -8).
-    f.pose(100.0 / 30);
-    const V3 want[2] = {{0, 4, 0}, {5, 0, -8}};
-    for (int k = 0; k < 2; ++k) {
-        const Mat4 w = f.world(meshed[k]);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(w[i][3], want[k][i], 1e-4) << k;
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "with an instance name" : "one object");
+        File f = export_file("instances", instances_file(named));
+        std::vector<int> meshed;
+        for (size_t i = 0; i < f.nodes.size(); ++i)
+            if (f.nodes[i].mesh >= 0) meshed.push_back(int(i));
+        ASSERT_EQ(meshed.size(), 2u);
+        EXPECT_EQ(f.nodes[meshed[0]].mesh, f.nodes[meshed[1]].mesh);
+        EXPECT_EQ(f.doc["meshes"].size(), 1u);
+        // At the last frame each is where its own keys put it: the file's (0, 0, 4)
+        // and (5, 8, 0), glTF's (0, 4, 0) and (5, 0, -8).
+        f.pose(100.0 / 30);
+        const V3 want[2] = {{0, 4, 0}, {5, 0, -8}};
+        for (int k = 0; k < 2; ++k) {
+            const Mat4 w = f.world(meshed[k]);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(w[i][3], want[k][i], 1e-4) << k;
+        }
     }
 }
 

@@ -93,10 +93,10 @@ std::vector<uint8_t> non_finite_file() {
     return write_file(f);
 }
 
-std::vector<uint8_t> instances_file() {
+std::vector<uint8_t> instances_file(bool named) {
     File f = cube_file("Cube");
-    // Without an instance name the second node animates the same object.
     Node second = object_node(1, "Cube", {5, 0, 0});
+    if (named) second.instance = "Other";
     second.tracks[0].keys.push_back(position_key(100, {5, 8, 0}));
     f.keyframer->nodes[0].tracks[0].keys.push_back(position_key(100, {0, 0, 4}));
     f.keyframer->nodes.push_back(second);
