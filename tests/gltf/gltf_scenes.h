@@ -30,4 +30,8 @@ std::vector<uint8_t> materials_file();
 // A keyframer whose last frame is 0xFFFFFFFF.
 std::vector<uint8_t> endless_file();
 
+// A GltfTextureLoader that gives every map a PNG of one pixel, so that every
+// material with a map is written with its texture.
+int one_pixel_map(void* context, const char* map_name, uint8_t** png, size_t* png_size);
+
 }  // namespace gltf_test
