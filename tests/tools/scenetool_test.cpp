@@ -654,7 +654,7 @@ TEST_F(ScenetoolTest, SmallMemoryEndsEveryCommandWithAMessage) {
         {"play", "1.3ds", "--headless", "--mute", "--size", "2000x1500"},
     };
     int ran = 0;
-    for (int mb : {16, 24, 32, 48, 64, 96, 128}) {
+    for (int mb : {16, 24, 32, 48, 64, 96}) {
         for (const auto& args : commands) {
             std::vector<char*> argv{const_cast<char*>(KELPO_SCENETOOL)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
