@@ -7,6 +7,7 @@
 // ErrorCode (scene/errors.h) unless it says otherwise; results come back through
 // pointer arguments.
 #pragma once
+#include "scene/export.h"
 #include <cstdint>
 #include "scene/records.h"
 
@@ -28,29 +29,29 @@ enum EngineOptions : int32_t {
 
 // State. scene_init drops the current scene and the active camera; scene_done
 // drops the current scene and the options but keeps the active camera.
-int scene_init(int32_t options);
-int scene_done();
-int32_t scene_get_options();          // the options given to scene_init
-int scene_set_current(Scene* scene);  // 10 for null
-int scene_get_current(Scene** out);
-int scene_set_camera(Camera* camera);  // null switches the camera off
-int scene_get_camera(Camera** out);
+KELPOSCENE_API int scene_init(int32_t options);
+KELPOSCENE_API int scene_done();
+KELPOSCENE_API int32_t scene_get_options();          // the options given to scene_init
+KELPOSCENE_API int scene_set_current(Scene* scene);  // 10 for null
+KELPOSCENE_API int scene_get_current(Scene** out);
+KELPOSCENE_API int scene_set_camera(Camera* camera);  // null switches the camera off
+KELPOSCENE_API int scene_get_camera(Camera** out);
 
 // Frames of the current scene: 9 without a scene or keyframer nodes, 8 when the
 // range is empty. scene_set_frame refuses frames outside [start, end) with 6 and
 // only stores the number.
-int scene_get_frames(float* start, float* end);
-int scene_set_frame(float frame);
-int scene_get_frame(float* out);
+KELPOSCENE_API int scene_get_frames(float* start, float* end);
+KELPOSCENE_API int scene_set_frame(float frame);
+KELPOSCENE_API int scene_get_frame(float* out);
 
 // Lookup in the current scene's world list: 9 without a scene or world nodes,
 // else 0 with null stored when nothing matches. Names compare byte for byte, case
 // sensitive; records without a name never match. scene_find_next searches after
 // the node *inout holds (null gives null).
-int scene_find_by_name(const char* name, WorldNode** out);
-int scene_find_by_id(int32_t id, WorldNode** out);
-int scene_find_first(int32_t mask, WorldNode** out);
-int scene_find_next(int32_t mask, WorldNode** inout);
+KELPOSCENE_API int scene_find_by_name(const char* name, WorldNode** out);
+KELPOSCENE_API int scene_find_by_id(int32_t id, WorldNode** out);
+KELPOSCENE_API int scene_find_first(int32_t mask, WorldNode** out);
+KELPOSCENE_API int scene_find_next(int32_t mask, WorldNode** inout);
 
 // Building the current scene. scene_add_track links the new node to the first
 // earlier node whose id is parent_id, at the front of its children; -1 or an
@@ -59,35 +60,35 @@ int scene_find_next(int32_t mask, WorldNode** inout);
 // takes no part in the update. scene_set_track files a track into the slot of the
 // node with that id (256 for no such node); kinds the node type does not take are
 // ignored. A replaced slot's former track is not freed.
-int scene_add_world(int32_t type, void* record);
-int scene_add_track(int32_t type, int32_t id, int32_t parent_id, Track** tracks, void* record);
-int scene_set_track(int32_t kind, int32_t id, Track* track);
+KELPOSCENE_API int scene_add_world(int32_t type, void* record);
+KELPOSCENE_API int scene_add_track(int32_t type, int32_t id, int32_t parent_id, Track** tracks, void* record);
+KELPOSCENE_API int scene_set_track(int32_t kind, int32_t id, Track* track);
 // A calloc'd Scene with empty lists and cleared frames (null on failure, 1).
-int scene_alloc(Scene** out);
+KELPOSCENE_API int scene_alloc(Scene** out);
 
 // Geometry set-up after a world load: the object-space box of every object of the
 // current scene, and one object's face and vertex normals.
-void scene_compute_bounds();
-void scene_compute_normals(Object* object);
+KELPOSCENE_API void scene_compute_bounds();
+KELPOSCENE_API void scene_compute_normals(Object* object);
 
 // Whether the box of the object node (the first one when both are objects) holds
 // the other node's box corners, position or target, strictly inside. 11 without
 // an object node or against a material or ambient, 256 for an unknown type.
-int scene_collide(WorldNode* first, WorldNode* second, int32_t* out);
+KELPOSCENE_API int scene_collide(WorldNode* first, WorldNode* second, int32_t* out);
 
 // Freeing, with the scene passed explicitly: 10 for a null scene or an empty
 // list. scene_free stops after a failing scene_free_world and leaves the
 // keyframer list alone. scene_free_mesh frees every object's vertices, faces and
 // smoothing masks (the counts stay) and refuses with 10 while the engine runs
 // with opt_transform.
-int scene_free_world(Scene* scene);
-int scene_free_motion(Scene* scene);
-int scene_free(Scene* scene);
-int scene_free_mesh(Scene* scene);
+KELPOSCENE_API int scene_free_world(Scene* scene);
+KELPOSCENE_API int scene_free_motion(Scene* scene);
+KELPOSCENE_API int scene_free(Scene* scene);
+KELPOSCENE_API int scene_free_mesh(Scene* scene);
 // Frees one track and all its keys (null is fine): for readers and programs
 // that build a track and then do not hand it to a keyframer node.
-void scene_free_track(Track* track);
+KELPOSCENE_API void scene_free_track(Track* track);
 
 // The world type of the record that a keyframer node of `node_type` animates
 // (world_camera for a camera or its target, ...); 0 for unknown node types.
-uint32_t scene_animated_type(uint32_t node_type);
+KELPOSCENE_API uint32_t scene_animated_type(uint32_t node_type);

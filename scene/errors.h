@@ -1,5 +1,6 @@
 // scene/errors.h: the result codes of the engine's operations.
 #pragma once
+#include "scene/export.h"
 
 // Every engine operation returns one of these as a plain int: 0 for success, a
 // small positive number for each kind of failure. Codes 7, 14 and 15 have texts
@@ -26,4 +27,4 @@ enum ErrorCode : int {
 
 // The fixed English text of a code; "internal error" for every value without a
 // text of its own, 0 included. Never null.
-const char* scene_error_text(int code);
+KELPOSCENE_API const char* scene_error_text(int code);

@@ -17,6 +17,7 @@
 // keyframer list. List nodes are allocated by scene_add_world and scene_add_track.
 // The Scene itself belongs to the application.
 #pragma once
+#include "scene/export.h"
 #include <cstdint>
 #include "scene/vecmath.h"
 
@@ -297,22 +298,22 @@ struct Scene {
 };
 
 // The int32 that morph and hide keys keep in val[0].
-int32_t key_get_int(const Key* key);
-void key_set_int(Key* key, int32_t value);
+KELPOSCENE_API int32_t key_get_int(const Key* key);
+KELPOSCENE_API void key_set_int(Key* key, int32_t value);
 
 // A malloc'd copy of a name, for the name fields the lists own; null when out of
 // memory.
-char* scene_strdup(const char* text);
+KELPOSCENE_API char* scene_strdup(const char* text);
 
 // Number of Track slots in the block of a TrackNode type (5 for object tracks and
 // spotlight sources, 3 for camera sources, 2 for light sources, 1 for the other
 // node types, 0 for an unknown type).
-int32_t scene_track_slots(uint32_t node_type);
+KELPOSCENE_API int32_t scene_track_slots(uint32_t node_type);
 
 // A calloc'd block of empty slots for a TrackNode type (at least one slot);
 // null when out of memory.
-Track** scene_alloc_tracks(uint32_t node_type);
+KELPOSCENE_API Track** scene_alloc_tracks(uint32_t node_type);
 
 // Appends a calloc'd key at the end of a track: links it, counts it and makes its
 // frame the track's `frames`.
-void track_append_key(Track* track, Key* key);
+KELPOSCENE_API void track_append_key(Track* track, Key* key);

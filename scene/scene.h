@@ -9,6 +9,7 @@
 // Per-frame update: scene/update.h. Normals by smoothing group:
 // scene/smoothing.h. Result codes: scene/errors.h.
 #pragma once
+#include "scene/export.h"
 #include <cstdint>
 #include <cstdio>
 #include "scene/engine.h"
@@ -38,30 +39,30 @@ struct SceneFormat {
     int (*save)(std::FILE* stream);
 };
 
-extern const SceneFormat scene_formats[2];
+extern KELPOSCENE_API const SceneFormat scene_formats[2];
 
 // Clears the scene, reads its world list, computes bounds (and normals with
 // opt_normals). On failure the world list read so far is freed.
-int scene_load_world(const char* name, Scene* scene);
+KELPOSCENE_API int scene_load_world(const char* name, Scene* scene);
 // Appends the file's keyframer list to a scene whose world list is loaded, then
 // evaluates it at frame 0. On failure the keyframer list is freed.
-int scene_load_motion(const char* name, Scene* scene);
+KELPOSCENE_API int scene_load_motion(const char* name, Scene* scene);
 // scene_load_world, then scene_load_motion; the first failure ends it.
-int scene_load(const char* name, Scene* scene);
-int scene_save(const char* name, Scene* scene);
+KELPOSCENE_API int scene_load(const char* name, Scene* scene);
+KELPOSCENE_API int scene_save(const char* name, Scene* scene);
 
 // The format a file name names, by the rule above; null for none. For callers
 // that open the file themselves and decide its format once.
-const SceneFormat* scene_format_of(const char* name);
+KELPOSCENE_API const SceneFormat* scene_format_of(const char* name);
 // scene_load on a stream the caller opened (binary, at offset 0, seekable: the
 // keyframer is read from the start again) in `format`; the stream stays open.
 // err_nullptr without a stream or scene, err_badformat for a null format or one
 // that cannot be read.
-int scene_load_stream(std::FILE* stream, const SceneFormat* format, Scene* scene);
+KELPOSCENE_API int scene_load_stream(std::FILE* stream, const SceneFormat* format, Scene* scene);
 // scene_save into a stream the caller opened; the stream stays open and the
 // caller's fclose (or fflush) says whether the data reached it. err_badformat
 // for a null format or one that cannot be written.
-int scene_save_stream(std::FILE* stream, const SceneFormat* format, Scene* scene);
+KELPOSCENE_API int scene_save_stream(std::FILE* stream, const SceneFormat* format, Scene* scene);
 
 // ---- Diagnostic dumps (standard output) ----
 //
@@ -70,10 +71,10 @@ int scene_save_stream(std::FILE* stream, const SceneFormat* format, Scene* scene
 // node without a world record) prints as "(none)"; an empty map file name
 // prints as empty.
 
-void scene_dump_world();      // every world record of the current scene, meshes included
-void scene_dump_keyframer();  // every keyframer node with its tracks' keys
+KELPOSCENE_API void scene_dump_world();      // every world record of the current scene, meshes included
+KELPOSCENE_API void scene_dump_keyframer();  // every keyframer node with its tracks' keys
 // One track's part of the keyframer dump; form 0 scalar, 1 vector, 2 colour,
 // 3 rotation, 4 morph, 5 hide. A null track prints nothing.
-void track_dump(const Track* track, const char* label, int32_t form);
+KELPOSCENE_API void track_dump(const Track* track, const char* label, int32_t form);
 // One map's part of the world dump.
-void map_dump(const MaterialMap* map, const char* label);
+KELPOSCENE_API void map_dump(const MaterialMap* map, const char* label);

@@ -10,6 +10,7 @@
 // An object without masks keeps the averaged normals of scene_compute_normals,
 // bit for bit, on its vertices unsplit.
 #pragma once
+#include "scene/export.h"
 #include <cstdint>
 #include "scene/records.h"
 
@@ -29,7 +30,7 @@ struct SmoothMesh {
 // outside the object's list, 1 when out of memory; on failure `out` is left
 // empty. An object without faces gives its vertices with zero normals and no
 // corners.
-int scene_smooth_normals(const Object* object, SmoothMesh* out);
+KELPOSCENE_API int scene_smooth_normals(const Object* object, SmoothMesh* out);
 
 // Frees the arrays of a SmoothMesh and empties it (null is fine).
-void scene_free_smooth(SmoothMesh* mesh);
+KELPOSCENE_API void scene_free_smooth(SmoothMesh* mesh);

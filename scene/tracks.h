@@ -5,32 +5,33 @@
 // keys (hide then stores 0); the output is untouched on errors. They change
 // nothing but the track's search cursor (Track::last).
 #pragma once
+#include "scene/export.h"
 #include <cstdint>
 #include "scene/records.h"
 
 // Tangents of a position, scale, colour, fov or roll track from its keys'
 // tension, continuity and bias. 10 without keys, 12 for one key.
-int spline_init(Track* track);
+KELPOSCENE_API int spline_init(Track* track);
 
 // The easing curve between a key with ease-from a and the next with ease-to b.
-float spline_ease(float t, float a, float b);
+KELPOSCENE_API float spline_ease(float t, float a, float b);
 
 // Hermite evaluation. Scalar (fov, roll) and vector (position, scale) tracks
 // repeat with the repeat and loop flags; colour tracks do not.
-int track_eval_scalar(Track* track, float frame, float* out);
-int track_eval_vector(Track* track, float frame, Vector* out);
-int track_eval_color(Track* track, float frame, Color* out);
+KELPOSCENE_API int track_eval_scalar(Track* track, float frame, float* out);
+KELPOSCENE_API int track_eval_vector(Track* track, float frame, Vector* out);
+KELPOSCENE_API int track_eval_color(Track* track, float frame, Color* out);
 // Step evaluation: hidden or not (repeating), and the morph partners (not
 // repeating).
-int track_eval_hide(Track* track, float frame, int32_t* out);
-int track_eval_morph(Track* track, float frame, Morph* out);
+KELPOSCENE_API int track_eval_hide(Track* track, float frame, int32_t* out);
+KELPOSCENE_API int track_eval_morph(Track* track, float frame, Morph* out);
 
 // Control quaternions of a rotation track whose keys carry quat and val.
 // 10 without keys, 12 for one key.
-int spline_init_rotation(Track* track);
+KELPOSCENE_API int spline_init_rotation(Track* track);
 // The orientation at a frame: spherical spline, or slerp between neighbouring
 // keys with opt_slerp; repeats with the repeat and loop flags.
-int track_eval_rotation(Track* track, float frame, Quaternion* out);
+KELPOSCENE_API int track_eval_rotation(Track* track, float frame, Quaternion* out);
 // The spherical spline alone, with extra turns between keys whose accumulated
 // angles differ by a full turn or more.
-int spline_eval_rotation(Track* track, float frame, Quaternion* out);
+KELPOSCENE_API int spline_eval_rotation(Track* track, float frame, Quaternion* out);

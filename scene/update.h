@@ -1,12 +1,13 @@
 // scene/update.h: bringing the current scene to its current frame.
 #pragma once
+#include "scene/export.h"
 #include "scene/records.h"
 
 // Evaluates every track of the keyframer list into the world records, builds the
 // object matrices, applies the hierarchy (opt_hierarchy), updates every camera
 // and, with opt_transform, ends with scene_transform. 9 without a scene, world
 // nodes or keyframer nodes.
-int scene_update();
+KELPOSCENE_API int scene_update();
 
 // What the last scene_update did: the nodes whose tracks it evaluated and the
 // vertices it transformed (scene_transform on its own adds to the count). A
@@ -15,13 +16,13 @@ struct UpdateWork {
     int64_t nodes = 0;
     int64_t vertices = 0;
 };
-UpdateWork scene_update_work();
+KELPOSCENE_API UpdateWork scene_update_work();
 
 // The transform pass: every object's box, vertices (tpos: camera space with an
 // active camera, else world space) and, with opt_normals, normals (world space);
 // morphing objects are blended from their partners with opt_morph.
-void scene_transform();
+KELPOSCENE_API void scene_transform();
 
 // A camera's world-to-camera matrix and perspective factors from its position,
 // target, fov, roll, width, height and aspect.
-void camera_update(Camera* camera);
+KELPOSCENE_API void camera_update(Camera* camera);

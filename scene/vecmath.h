@@ -8,6 +8,7 @@
 // double precision and stored as floats. "Zero" in a guard means +0 or -0 only:
 // a tiny length is divided by like any other.
 #pragma once
+#include "scene/export.h"
 
 struct Vector {
     float x, y, z;
@@ -30,58 +31,58 @@ struct Matrix {
 };
 
 // Vectors.
-Vector* vec_make(float x, float y, float z, Vector* out);
-Vector* vec_zero(Vector* v);
-Vector* vec_copy(const Vector* src, Vector* dst);
-void vec_print(const Vector* v);  // "x: %9.3f y: %9.3f z: %9.3f\n"
-Vector* vec_add(const Vector* a, const Vector* b, Vector* out);
-Vector* vec_sub(const Vector* a, const Vector* b, Vector* out);
-Vector* vec_mul(const Vector* a, const Vector* b, Vector* out);  // per component
-Vector* vec_scale(const Vector* a, float s, Vector* out);
+KELPOSCENE_API Vector* vec_make(float x, float y, float z, Vector* out);
+KELPOSCENE_API Vector* vec_zero(Vector* v);
+KELPOSCENE_API Vector* vec_copy(const Vector* src, Vector* dst);
+KELPOSCENE_API void vec_print(const Vector* v);  // "x: %9.3f y: %9.3f z: %9.3f\n"
+KELPOSCENE_API Vector* vec_add(const Vector* a, const Vector* b, Vector* out);
+KELPOSCENE_API Vector* vec_sub(const Vector* a, const Vector* b, Vector* out);
+KELPOSCENE_API Vector* vec_mul(const Vector* a, const Vector* b, Vector* out);  // per component
+KELPOSCENE_API Vector* vec_scale(const Vector* a, float s, Vector* out);
 // a scaled by s / |a|^2 (not s / |a|); the zero vector stays zero.
-Vector* vec_rescale(const Vector* a, float s, Vector* out);
-Vector* vec_negate(const Vector* a, Vector* out);
-int vec_equal(const Vector* a, const Vector* b);  // 1 when all three compare equal
+KELPOSCENE_API Vector* vec_rescale(const Vector* a, float s, Vector* out);
+KELPOSCENE_API Vector* vec_negate(const Vector* a, Vector* out);
+KELPOSCENE_API int vec_equal(const Vector* a, const Vector* b);  // 1 when all three compare equal
 // Length, with a zero length reported as 1.0 so that callers may divide by it.
-float vec_length(const Vector* a);
-float vec_distance(const Vector* a, const Vector* b);  // same rule as vec_length
-float vec_cos_angle(const Vector* a, const Vector* b);
-float vec_dot(const Vector* a, const Vector* b);
-Vector* vec_cross(const Vector* a, const Vector* b, Vector* out);
-Vector* vec_midpoint(const Vector* a, const Vector* b, Vector* out);
-Vector* vec_lerp(const Vector* a, const Vector* b, float t, Vector* out);  // a + (b - a) t
-Vector* vec_combine(const Vector* a, const Vector* b, float s, float t, Vector* out);
-Vector* vec_normalize(const Vector* a, Vector* out);  // the zero vector stays zero
+KELPOSCENE_API float vec_length(const Vector* a);
+KELPOSCENE_API float vec_distance(const Vector* a, const Vector* b);  // same rule as vec_length
+KELPOSCENE_API float vec_cos_angle(const Vector* a, const Vector* b);
+KELPOSCENE_API float vec_dot(const Vector* a, const Vector* b);
+KELPOSCENE_API Vector* vec_cross(const Vector* a, const Vector* b, Vector* out);
+KELPOSCENE_API Vector* vec_midpoint(const Vector* a, const Vector* b, Vector* out);
+KELPOSCENE_API Vector* vec_lerp(const Vector* a, const Vector* b, float t, Vector* out);  // a + (b - a) t
+KELPOSCENE_API Vector* vec_combine(const Vector* a, const Vector* b, float s, float t, Vector* out);
+KELPOSCENE_API Vector* vec_normalize(const Vector* a, Vector* out);  // the zero vector stays zero
 
 // Matrices.
-Matrix* mat_zero(Matrix* m);
-Matrix* mat_identity(Matrix* m);
-Matrix* mat_copy(const Matrix* src, Matrix* dst);
-void mat_print(const Matrix* m);  // three lines "xx: ... xw: %9.3f\n", "yx: ...", "zx: ..."
-Matrix* mat_add(const Matrix* a, const Matrix* b, Matrix* out);
-Matrix* mat_sub(const Matrix* a, const Matrix* b, Matrix* out);
+KELPOSCENE_API Matrix* mat_zero(Matrix* m);
+KELPOSCENE_API Matrix* mat_identity(Matrix* m);
+KELPOSCENE_API Matrix* mat_copy(const Matrix* src, Matrix* dst);
+KELPOSCENE_API void mat_print(const Matrix* m);  // three lines "xx: ... xw: %9.3f\n", "yx: ...", "zx: ..."
+KELPOSCENE_API Matrix* mat_add(const Matrix* a, const Matrix* b, Matrix* out);
+KELPOSCENE_API Matrix* mat_sub(const Matrix* a, const Matrix* b, Matrix* out);
 // a * b as 4 x 4 matrices: applying the result applies b first, then a.
-Matrix* mat_mul(const Matrix* a, const Matrix* b, Matrix* out);
+KELPOSCENE_API Matrix* mat_mul(const Matrix* a, const Matrix* b, Matrix* out);
 // Transposes the linear part; the translation column is copied as it is.
-Matrix* mat_transpose(const Matrix* m, Matrix* out);
+KELPOSCENE_API Matrix* mat_transpose(const Matrix* m, Matrix* out);
 // Inverse of a rotation times a uniform scale (other matrices give no true
 // inverse). Returns 0, or 13 with the identity in out when a row is zero.
-int mat_inverse(const Matrix* m, Matrix* out);
+KELPOSCENE_API int mat_inverse(const Matrix* m, Matrix* out);
 // Each row of the linear part divided by its squared length, translation kept:
 // for perpendicular axes, the matrix giving a point's coordinates along them.
 // Returns 0, or 13 with the identity in out when a row is zero.
-int mat_invscale(const Matrix* m, Matrix* out);
+KELPOSCENE_API int mat_invscale(const Matrix* m, Matrix* out);
 // Each row of the linear part scaled to unit length (a zero row is kept).
 // Returns 0.
-int mat_normalize(const Matrix* m, Matrix* out);
+KELPOSCENE_API int mat_normalize(const Matrix* m, Matrix* out);
 // The angles about x, y and z of a rotation matrix.
-Vector* mat_to_euler(const Matrix* m, Vector* out);
+KELPOSCENE_API Vector* mat_to_euler(const Matrix* m, Vector* out);
 // m * translation(v).
-Matrix* mat_pretrans(const Vector* v, const Matrix* m, Matrix* out);
-Matrix* mat_translation(const Vector* v, Matrix* out);
-Matrix* mat_scaling(const Vector* v, Matrix* out);
-Matrix* mat_rotate_x(float angle, Matrix* out);
-Matrix* mat_rotate_y(float angle, Matrix* out);
-Matrix* mat_rotate_z(float angle, Matrix* out);
-Vector* mat_mul_point(const Matrix* m, const Vector* v, Vector* out);   // with translation
-Vector* mat_mul_normal(const Matrix* m, const Vector* v, Vector* out);  // without
+KELPOSCENE_API Matrix* mat_pretrans(const Vector* v, const Matrix* m, Matrix* out);
+KELPOSCENE_API Matrix* mat_translation(const Vector* v, Matrix* out);
+KELPOSCENE_API Matrix* mat_scaling(const Vector* v, Matrix* out);
+KELPOSCENE_API Matrix* mat_rotate_x(float angle, Matrix* out);
+KELPOSCENE_API Matrix* mat_rotate_y(float angle, Matrix* out);
+KELPOSCENE_API Matrix* mat_rotate_z(float angle, Matrix* out);
+KELPOSCENE_API Vector* mat_mul_point(const Matrix* m, const Vector* v, Vector* out);   // with translation
+KELPOSCENE_API Vector* mat_mul_normal(const Matrix* m, const Vector* v, Vector* out);  // without

@@ -1,6 +1,6 @@
-// Serves a folder over HTTP on 127.0.0.1 only: the web page of the show needs
-// to be served (browsers fetch neither .wasm nor the data file, nor run an audio
-// worklet, for a page opened as a file).
+// Serves a folder over HTTP on 127.0.0.1 only: the web pages need to be served
+// (browsers fetch neither .wasm nor the data file, nor run an audio worklet, for
+// a page opened as a file).
 //
 //   node scripts/serve-web.mjs DIR [PORT]     (PORT 0: any free one)
 //
@@ -58,5 +58,6 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     process.exit(2);
   }
   const server = await serve(dir, Number(port || 8070));
-  console.log(`Serving ${dir} at http://127.0.0.1:${server.address().port}/ (Ctrl+C ends)`);
+  const at = `http://127.0.0.1:${server.address().port}/`;
+  console.log(`Serving ${dir}: the show at ${at}, the scene page at ${at}viewer.html (Ctrl+C ends)`);
 }

@@ -75,7 +75,8 @@ private:
     json doc_;
     MaterialWriter materials_;
     std::map<const Object*, int> meshes_;
-    std::map<const void*, Repairs> repairs_;  // by the record they concern
+    std::map<uint64_t, std::vector<const Object*>> by_geometry_;  // written meshes
+    std::map<const void*, Repairs> repairs_;                      // by the record they concern
     std::map<const void*, int64_t> keys_skipped_;
     json roots_ = json::array();
     json animation_channels_ = json::array();
@@ -98,9 +99,16 @@ private:
 int Exporter::mesh_index(const Object* o) {
     auto found = meshes_.find(o);
     if (found != meshes_.end() && found->second >= 0) return found->second;
-    const int mesh =
-        write_mesh(o, s_.morph_targets[o], w_, materials_, doc_["meshes"], &repairs_[o]);
+    // Copies of one mesh (instances) share the glTF mesh of the first; a mesh
+    // with morph targets is its object's own.
+    const std::vector<int32_t>& targets = s_.morph_targets[o];
+    const uint64_t digest = targets.empty() ? geometry_digest(o) : 0;
+    if (targets.empty())
+        for (const Object* other : by_geometry_[digest])
+            if (same_geometry(o, other)) return meshes_[o] = meshes_[other];
+    const int mesh = write_mesh(o, targets, w_, materials_, doc_["meshes"], &repairs_[o]);
     meshes_[o] = mesh;
+    if (targets.empty() && mesh >= 0) by_geometry_[digest].push_back(o);
     return mesh;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fileio/atomic_file.h"
+#include "fileio/file_name.h"
 #include "fileio/regular_file.h"
 #include "scene/errors.h"
 #include "scene/gltf/gltf.h"
@@ -96,13 +97,7 @@ void gltf_free_document(GltfDocument* document) {
 
 namespace {
 
-bool ends_with_nocase(const std::string& s, const char* tail) {
-    const size_t n = std::strlen(tail);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
-    return true;
-}
+using fileio::ends_with_nocase;
 
 std::string dir_of(const std::string& path) {
     const size_t slash = path.find_last_of('/');

@@ -2,6 +2,7 @@
 #include "scene/gltf/gltf_meshes.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <new>
 
@@ -154,6 +155,42 @@ json morph_targets(const Object* o, const CleanMesh& m, const Corners& c,
 }
 
 }  // namespace
+
+uint64_t geometry_digest(const Object* o) {
+    // FNV-1a over the bytes that same_geometry compares.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    const int32_t nv = o->vertices ? o->num_vertices : 0, nf = o->faces ? o->num_faces : 0;
+    mix(&nv, sizeof nv);
+    mix(&nf, sizeof nf);
+    for (int32_t i = 0; i < nv; ++i) mix(&o->vertices[i].pos, sizeof(Vector));
+    for (int32_t j = 0; j < nf; ++j) mix(&o->faces[j].a, 3 * sizeof(int32_t));
+    return h;
+}
+
+bool same_geometry(const Object* a, const Object* b) {
+    const int32_t nv = a->vertices ? a->num_vertices : 0, nf = a->faces ? a->num_faces : 0;
+    if (nv != (b->vertices ? b->num_vertices : 0) || nf != (b->faces ? b->num_faces : 0))
+        return false;
+    if ((a->smoothing == nullptr) != (b->smoothing == nullptr)) return false;
+    for (int32_t i = 0; i < nv; ++i) {
+        const Vertex &x = a->vertices[i], &y = b->vertices[i];
+        if (std::memcmp(&x.pos, &y.pos, sizeof(Vector)) != 0 ||
+            std::memcmp(&x.normal, &y.normal, sizeof(Vector)) != 0 ||
+            std::memcmp(&x.u, &y.u, sizeof(float)) != 0 ||
+            std::memcmp(&x.v, &y.v, sizeof(float)) != 0)
+            return false;
+    }
+    for (int32_t j = 0; j < nf; ++j) {
+        const Face &f = a->faces[j], &g = b->faces[j];
+        if (f.a != g.a || f.b != g.b || f.c != g.c || f.mat != g.mat) return false;
+        if (a->smoothing && a->smoothing[j] != b->smoothing[j]) return false;
+    }
+    return true;
+}
 
 int write_mesh(const Object* o, const std::vector<int32_t>& target_ids, BufferWriter& w,
                MaterialWriter& materials, json& meshes, Repairs* repairs) {

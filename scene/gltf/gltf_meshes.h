@@ -24,4 +24,13 @@ namespace gltf_detail {
 int write_mesh(const Object* object, const std::vector<int32_t>& targets, BufferWriter& buffer,
                MaterialWriter& materials, nlohmann::json& meshes, Repairs* repairs);
 
+// A digest of the object's geometry (vertices, mapping, normals, faces,
+// materials, smoothing), equal for objects of the same geometry.
+uint64_t geometry_digest(const Object* object);
+
+// Whether two objects have the same geometry, as write_mesh writes it: the
+// copies the engine makes of a mesh that several keyframer nodes use under
+// instance names, with the same pivot.
+bool same_geometry(const Object* a, const Object* b);
+
 }  // namespace gltf_detail

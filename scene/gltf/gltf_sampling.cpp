@@ -153,7 +153,8 @@ int Sampler::run() {
 }
 
 int Sampler::choose_frames() {
-    if (!(options_.fps > 0) || !(options_.aspect > 0)) return err_badparam;
+    if (!(options_.fps > 0) || !(options_.aspect > 0) || !std::isfinite(options_.aspect))
+        return err_badparam;
     std::vector<float>& frames = out_.frames;
     if (!scene_->keyframer) {
         if (options_.frames_given) return err_noframes;

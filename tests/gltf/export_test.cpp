@@ -159,9 +159,16 @@ TEST_F(ShowExport, OptionsChooseFramesRateAndAspect) {
     export_glb(o, &code);
     EXPECT_EQ(code, err_badframe);
     o = default_options();
-    o.fps = 0;
-    export_glb(o, &code);
-    EXPECT_EQ(code, err_badparam);
+    // Rates and aspects that glTF's floats cannot hold: times that are infinite
+    // or run together, an infinite aspect ratio.
+    for (auto [fps, aspect] :
+         {std::pair<float, float>{0, 1}, {1e-45f, 1}, {1e-37f, 1}, {30, INFINITY}, {30, NAN}}) {
+        o = default_options();
+        o.fps = fps;
+        o.aspect = aspect;
+        export_glb(o, &code);
+        EXPECT_EQ(code, err_badparam) << fps << " " << aspect;
+    }
 }
 
 TEST_F(ShowExport, TexturesAreEmbeddedAsPng) {

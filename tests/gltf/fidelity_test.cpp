@@ -139,18 +139,7 @@ TEST(GltfMaterials, FactorsAndTransformEqualTheEngine) {
     const Material* m = scene_io_test::records<Material>(loaded.scene.scene, world_material)[0];
     // The map is there to be read, so that the texture and its transform are written.
     GltfOptions o = default_options();
-    o.load_texture = [](void*, const char*, uint8_t** png, size_t* size) {
-        static const uint8_t one_pixel[] = {
-            0x89, 'P',  'N',  'G',  13,   10,  26,  10,  0,   0,    0,    13,   'I',  'H',
-            'D',  'R',  0,    0,    0,    1,   0,   0,   0,   1,    8,    2,    0,    0,
-            0,    0x90, 0x77, 0x53, 0xDE, 0,   0,   0,   12,  'I',  'D',  'A',  'T',  8,
-            0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0,   0,   3,   1,   1,    0,    0x18, 0xDD, 0x8D,
-            0xB0, 0,    0,    0,    0,    'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-        *png = static_cast<uint8_t*>(std::malloc(sizeof one_pixel));
-        std::memcpy(*png, one_pixel, sizeof one_pixel);
-        *size = sizeof one_pixel;
-        return 0;
-    };
+    o.load_texture = one_pixel_map;
     File f = export_glb(o);
     const json& g = f.doc["materials"][0];
     const json& pbr = g["pbrMetallicRoughness"];
@@ -176,20 +165,23 @@ TEST(GltfMaterials, FactorsAndTransformEqualTheEngine) {
 }
 
 TEST(GltfInstances, ShareOneMeshEachWithItsOwnMotion) {
-    File f = export_file("instances", instances_file());
-    std::vector<int> meshed;
-    for (size_t i = 0; i < f.nodes.size(); ++i)
-        if (f.nodes[i].mesh >= 0) meshed.push_back(int(i));
-    ASSERT_EQ(meshed.size(), 2u);
-    EXPECT_EQ(f.nodes[meshed[0]].mesh, f.nodes[meshed[1]].mesh);
-    EXPECT_EQ(f.doc["meshes"].size(), 1u);
-    // At the last frame each is where its own keys put it: the file's (0, 0, 4)
-    // and (5, 8, 0), glTF's (0, 4, 0) and (5, 0, -8).
-    f.pose(100.0 / 30);
-    const V3 want[2] = {{0, 4, 0}, {5, 0, -8}};
-    for (int k = 0; k < 2; ++k) {
-        const Mat4 w = f.world(meshed[k]);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(w[i][3], want[k][i], 1e-4) << k;
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "with an instance name" : "one object");
+        File f = export_file("instances", instances_file(named));
+        std::vector<int> meshed;
+        for (size_t i = 0; i < f.nodes.size(); ++i)
+            if (f.nodes[i].mesh >= 0) meshed.push_back(int(i));
+        ASSERT_EQ(meshed.size(), 2u);
+        EXPECT_EQ(f.nodes[meshed[0]].mesh, f.nodes[meshed[1]].mesh);
+        EXPECT_EQ(f.doc["meshes"].size(), 1u);
+        // At the last frame each is where its own keys put it: the file's (0, 0, 4)
+        // and (5, 8, 0), glTF's (0, 4, 0) and (5, 0, -8).
+        f.pose(100.0 / 30);
+        const V3 want[2] = {{0, 4, 0}, {5, 0, -8}};
+        for (int k = 0; k < 2; ++k) {
+            const Mat4 w = f.world(meshed[k]);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(w[i][3], want[k][i], 1e-4) << k;
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 #include "tests/gltf/gltf_scenes.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace gltf_test {
@@ -93,10 +95,10 @@ std::vector<uint8_t> non_finite_file() {
     return write_file(f);
 }
 
-std::vector<uint8_t> instances_file() {
+std::vector<uint8_t> instances_file(bool named) {
     File f = cube_file("Cube");
-    // Without an instance name the second node animates the same object.
     Node second = object_node(1, "Cube", {5, 0, 0});
+    if (named) second.instance = "Other";
     second.tracks[0].keys.push_back(position_key(100, {5, 8, 0}));
     f.keyframer->nodes[0].tracks[0].keys.push_back(position_key(100, {0, 0, 4}));
     f.keyframer->nodes.push_back(second);
@@ -121,6 +123,20 @@ std::vector<uint8_t> endless_file() {
     f.keyframer->length = 0xFFFFFFFFu;
     f.keyframer->end = 0xFFFFFFFFu;
     return write_file(f);
+}
+
+int one_pixel_map(void*, const char*, uint8_t** png, size_t* png_size) {
+    static const uint8_t one_pixel[] = {
+        0x89, 'P',  'N',  'G',  13,   10,  26,  10,  0,   0,    0,    13,   'I',  'H',
+        'D',  'R',  0,    0,    0,    1,   0,   0,   0,   1,    8,    2,    0,    0,
+        0,    0x90, 0x77, 0x53, 0xDE, 0,   0,   0,   12,  'I',  'D',  'A',  'T',  8,
+        0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0,   0,   3,   1,   1,    0,    0x18, 0xDD, 0x8D,
+        0xB0, 0,    0,    0,    0,    'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    *png = static_cast<uint8_t*>(std::malloc(sizeof one_pixel));
+    if (!*png) return 1;
+    std::memcpy(*png, one_pixel, sizeof one_pixel);
+    *png_size = sizeof one_pixel;
+    return 0;
 }
 
 }  // namespace gltf_test

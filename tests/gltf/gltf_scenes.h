@@ -18,9 +18,10 @@ writer3ds::Mesh cube_mesh(const char* name, const std::vector<uint32_t>& masks);
 // at frame 50 and a camera whose fov key at frame 100 is NaN.
 std::vector<uint8_t> non_finite_file();
 
-// One cube animated by two keyframer nodes (no instance name: they share the
-// object), each moved along its own path.
-std::vector<uint8_t> instances_file();
+// One cube animated by two keyframer nodes, each moved along its own path:
+// without an instance name they share the object; with one, the second gets
+// the engine's copy of the mesh.
+std::vector<uint8_t> instances_file(bool named = false);
 
 // A material with a texture map moved, tiled and turned, shininess, strength,
 // self-illumination, transparency and two sides, on a cube.
@@ -28,5 +29,9 @@ std::vector<uint8_t> materials_file();
 
 // A keyframer whose last frame is 0xFFFFFFFF.
 std::vector<uint8_t> endless_file();
+
+// A GltfTextureLoader that gives every map a PNG of one pixel, so that every
+// material with a map is written with its texture.
+int one_pixel_map(void* context, const char* map_name, uint8_t** png, size_t* png_size);
 
 }  // namespace gltf_test

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "tests/gltf/exported_scene.h"
+#include "tests/gltf/gltf_scenes.h"
 
 namespace {
 
@@ -283,6 +284,53 @@ TEST_P(Readback, FacesWindTowardsTheirNormals) {
         }
     if (faces == 0) GTEST_SKIP() << "no faces with normals";
     EXPECT_GE(double(agree), 0.9 * double(faces)) << agree << " of " << faces;
+}
+
+// Every material's factors and texture transform are the engine's values, as
+// docs/gltf.md maps them (every map given a texture, so that each transform
+// is written).
+TEST_P(Readback, MaterialsAgreeWithTheEngine) {
+    const std::string name = scene_io_test::test_name({GetParam(), 0});
+    LoadedScene loaded(plain_path(GetParam(), name));
+    if (loaded.code != err_ok) GTEST_SKIP() << "the engine does not load it";
+    GltfOptions options = default_options();
+    options.load_texture = one_pixel_map;
+    File f = export_glb(options);
+    std::map<std::string, const Material*> by_name;
+    for (const Material* m : scene_io_test::records<Material>(loaded.scene.scene, world_material))
+        by_name[as_utf8(m->name)] = m;
+    auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+    auto tiling = [](float v) { return std::isfinite(v) && v != 0 ? v : 1.0f; };
+    for (const auto& g : f.doc.value("materials", nlohmann::json::array())) {
+        auto it = by_name.find(g.value("name", ""));
+        ASSERT_NE(it, by_name.end()) << g.value("name", "");
+        const Material* m = it->second;
+        SCOPED_TRACE(it->first);
+        const auto& pbr = g["pbrMetallicRoughness"];
+        EXPECT_FLOAT_EQ(pbr["baseColorFactor"][3].get<float>(), 1 - unit(m->transparency));
+        EXPECT_FLOAT_EQ(pbr["roughnessFactor"].get<float>(), 1 - unit(m->shininess));
+        EXPECT_EQ(g.value("doubleSided", false), (m->flags & material_twosided) != 0);
+        const auto& spec = g["extensions"]["KHR_materials_specular"];
+        EXPECT_FLOAT_EQ(spec["specularFactor"].get<float>(), unit(m->shin_strength));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(spec["specularColorFactor"][i].get<float>(), unit((&m->specular.r)[i]));
+        if (!pbr.contains("baseColorTexture")) {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_FLOAT_EQ(pbr["baseColorFactor"][i].get<float>(), unit((&m->diffuse.r)[i]));
+            continue;
+        }
+        const auto t = pbr["baseColorTexture"]
+                           .value("extensions", nlohmann::json::object())
+                           .value("KHR_texture_transform", nlohmann::json::object());
+        const MaterialMap& map = m->texture;
+        const auto scale = t.value("scale", std::vector<float>{1, 1});
+        const auto offset = t.value("offset", std::vector<float>{0, 0});
+        EXPECT_FLOAT_EQ(scale[0], tiling(map.u_scale));
+        EXPECT_FLOAT_EQ(scale[1], tiling(map.v_scale));
+        EXPECT_FLOAT_EQ(offset[0], map.u_offset);
+        EXPECT_FLOAT_EQ(offset[1], -map.v_offset);
+        EXPECT_NEAR(t.value("rotation", 0.0), -map.angle * M_PI / 180, 1e-6);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Readback, testing::ValuesIn(scene_io_test::scene_sources(true)),

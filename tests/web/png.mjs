@@ -1,5 +1,5 @@
 // Reads the PNG files the native programs write: 8-bit palette pictures (as
-// --frames writes them) and 8-bit RGB or RGBA ones (as scenetool render does).
+// --frames writes them) and 8-bit RGB, RGBA or palette ones into RGBA.
 import { inflateSync } from "node:zlib";
 
 export function readPalettePng(bytes) {
@@ -52,12 +52,12 @@ export function readPalettePng(bytes) {
   return { width, height, indices, palette };
 }
 
-// Reads an 8-bit RGB or RGBA PNG without interlacing (as scenetool render
-// writes them) into RGBA pixels, alpha 255 where the file has none.
+// Reads an 8-bit RGB, RGBA or palette PNG without interlacing (as scenetool
+// render writes them) into RGBA pixels, alpha 255 where the file has none.
 export function readRgbaPng(bytes) {
   const signature = [137, 80, 78, 71, 13, 10, 26, 10];
   if (!signature.every((b, i) => bytes[i] === b)) throw new Error("not a PNG");
-  let width = 0, height = 0, channels = 0;
+  let width = 0, height = 0, channels = 0, palette = null, alpha = null;
   const data = [];
   for (let at = 8; at < bytes.length;) {
     const length = bytes.readUInt32BE(at);
@@ -66,9 +66,13 @@ export function readRgbaPng(bytes) {
     if (type === "IHDR") {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      channels = { 2: 3, 6: 4 }[body[9]];
+      channels = { 2: 3, 3: 1, 6: 4 }[body[9]];
       if (body[8] !== 8 || !channels || body[12] !== 0)
-        throw new Error("not an 8-bit RGB or RGBA PNG without interlacing");
+        throw new Error("not an 8-bit RGB, RGBA or palette PNG without interlacing");
+    } else if (type === "PLTE") {
+      palette = body;
+    } else if (type === "tRNS") {
+      alpha = body;
     } else if (type === "IDAT") {
       data.push(body);
     }
@@ -101,6 +105,12 @@ export function readRgbaPng(bytes) {
   }
   const rgba = new Uint8Array(width * height * 4);
   for (let p = 0; p < width * height; ++p) {
+    if (channels === 1) {
+      const index = rows[p];
+      for (let k = 0; k < 3; ++k) rgba[p * 4 + k] = palette[index * 3 + k];
+      rgba[p * 4 + 3] = alpha && index < alpha.length ? alpha[index] : 255;
+      continue;
+    }
     for (let k = 0; k < 3; ++k) rgba[p * 4 + k] = rows[p * channels + k];
     rgba[p * 4 + 3] = channels === 4 ? rows[p * channels + 3] : 255;
   }

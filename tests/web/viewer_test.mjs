@@ -4,9 +4,12 @@
 //     more than 8 in a channel is allowed, where the two builds' quantisers
 //     round differently), for the show's truck scene with its maps and for
 //     corpus files;
-//   - the page's .glb is scenetool convert's, byte for byte;
+//   - the page's .glb is scenetool convert's, byte for byte; with maps, the
+//     same but for the PNG bytes of the maps (the same pixels: the page writes
+//     them with stb, the tool with libpng);
 //   - a visitor's files (a scene and its maps) open through the file picker,
-//     play, and make no request after the page has loaded;
+//     play, and make no request after the page has loaded; a dropped folder
+//     opens with the maps in its map folder;
 //   - a bad file gets the engine's message, a file over 256 MB is refused, an
 //     unknown camera and a frame outside the scene are named.
 //
@@ -14,7 +17,7 @@
 //
 // The corpus files are used when ../shared/corpus is beside the checkout.
 import { execFile } from "node:child_process";
-import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync,
+import { closeSync, cpSync, existsSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync,
          rmSync, symlinkSync, writeFileSync, ftruncateSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -110,6 +113,15 @@ const inBase64 = (expression) =>
      for (let i = 0; i < b.length; i += 32768) s += String.fromCharCode.apply(null, b.subarray(i, i + 32768));
      return btoa(s); })()`;
 
+// A .glb's JSON and binary chunks.
+function glbParts(bytes) {
+  const jsonLength = bytes.readUInt32LE(12);
+  const json = JSON.parse(bytes.toString("utf8", 20, 20 + jsonLength));
+  const binAt = 20 + jsonLength;
+  const bin = binAt < bytes.length ? bytes.subarray(binAt + 8, binAt + 8 + bytes.readUInt32LE(binAt)) : Buffer.alloc(0);
+  return { json, bin };
+}
+
 async function shoot(page, name) {
   if (shotsDir) writeFileSync(join(shotsDir, `web-scene-${name}.png`), await page.screenshot());
 }
@@ -165,9 +177,33 @@ try {
           return Buffer.from(await page.evaluate(inBase64("kelpoViewGlb()")), "base64");
         });
       const native = readFileSync(out);
-      assert(Buffer.compare(web, native) === 0,
-             `${file}: the page's glb has ${web.length} bytes, convert's ${native.length}` +
-             (web.length === native.length ? " (other bytes)" : ""));
+      const [webParts, nativeParts] = [web, native].map(glbParts);
+      if (!nativeParts.json.images) {
+        assert(Buffer.compare(web, native) === 0,
+               `${file}: the page's glb has ${web.length} bytes, convert's ${native.length}` +
+               (web.length === native.length ? " (other bytes)" : ""));
+        continue;
+      }
+      // The page's maps are PNG files of stb's writer, the tool's of libpng's:
+      // the same pixels in other bytes, and so other lengths and offsets.
+      const withoutPlaces = (j) => JSON.stringify({ ...j, buffers: j.buffers.length,
+        bufferViews: j.bufferViews.map(({ byteOffset, byteLength, ...rest }) => rest) });
+      assert(withoutPlaces(webParts.json) === withoutPlaces(nativeParts.json),
+             `${file}: the page's glTF differs from convert's beyond its buffer's layout`);
+      const imagesOf = (parts) => parts.json.images.map((image) => {
+        const view = parts.json.bufferViews[image.bufferView];
+        return readRgbaPng(parts.bin.subarray(view.byteOffset ?? 0, (view.byteOffset ?? 0) + view.byteLength));
+      });
+      const [webImages, nativeImages] = [webParts, nativeParts].map(imagesOf);
+      nativeImages.forEach((n, i) => assert(
+        n.width === webImages[i].width && Buffer.compare(Buffer.from(n.rgba), Buffer.from(webImages[i].rgba)) === 0,
+        `${file}: map ${i} has other pixels in the page's glb`));
+      // Everything but the maps: the same bytes in the buffer.
+      const rest = (parts) => Buffer.concat(parts.json.bufferViews
+        .filter((v, i) => !parts.json.images.some((image) => image.bufferView === i))
+        .map((v) => parts.bin.subarray(v.byteOffset ?? 0, (v.byteOffset ?? 0) + v.byteLength)));
+      assert(Buffer.compare(rest(webParts), rest(nativeParts)) === 0,
+             `${file}: the page's geometry or animation bytes differ`);
     }
   });
 
@@ -203,6 +239,24 @@ try {
     });
   });
 
+  await check("a dropped folder opens with the maps in its map folder, as scenetool finds them", async () => {
+    const folder = join(work, "truck");
+    mkdirSync(folder);
+    cpSync(truck, join(folder, "1.3ds"));
+    cpSync(resolve(dirname(truck), "TEXTURE"), join(folder, "TEXTURE"), { recursive: true });
+    await withPage("viewer.html?size=320x240", async (page) => {
+      await page.waitFor("window.kelpoViewLoaded", 30000, "the viewer");
+      const data = { items: [], files: [folder], dragOperationsMask: 1 };
+      for (const type of ["dragEnter", "dragOver", "drop"])
+        await page.send("Input.dispatchDragEvent", { type, x: 300, y: 300, data });
+      await page.waitFor("window.kelpoViewStats().firstFrameMs !== null || window.kelpoViewError",
+                         30000, "the first frame");
+      const said = await page.evaluate("window.kelpoViewError || document.getElementById('message').textContent");
+      assert(!/cannot read the texture map/.test(said), `maps were not found: ${said}`);
+      await shoot(page, "folder");
+    });
+  });
+
   await check("bad files: the engine's message, and over 256 MB refused", async () => {
     const bad = join(work, "bad.3ds");
     writeFileSync(bad, Buffer.from("MM\x10\x00\x00\x00not a scene at all", "latin1"));
@@ -230,6 +284,7 @@ try {
       const refused = await page.evaluate("window.kelpoViewError");
       assert(/^huge\.3ds is 256 MB: files over 256 MB are not opened here/.test(refused),
              `the page says ${JSON.stringify(refused)}`);
+      await shoot(page, "too-large");
       // The page still opens a good file after them.
       await pick(page, [truck]);
       await page.waitFor("window.kelpoViewStats().firstFrameMs !== null", 30000, "the truck scene");

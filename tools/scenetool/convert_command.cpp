@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fileio/file_name.h"
 #include "scene/gltf/gltf.h"
 #include "scene/gltf/texture_files.h"
 #include "scene/scene.h"
@@ -42,10 +43,7 @@ constexpr int32_t gltf_options = opt_hierarchy | opt_morph | opt_normals;
 constexpr double min_fps = 0.001, max_fps = 1000;
 constexpr double min_aspect = 0.01, max_aspect = 100;
 
-bool ends_with_nocase(const std::string& text, const char* tail) {
-    const size_t n = std::strlen(tail);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
-}
+using fileio::ends_with_nocase;
 
 bool is_gltf(const std::string& path) {
     return ends_with_nocase(path, ".glb") || ends_with_nocase(path, ".gltf");

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "fileio/atomic_file.h"
+#include "fileio/file_name.h"
 
 namespace scenetool {
 
@@ -19,10 +20,7 @@ namespace {
 // Good enough that the palette's flat shades show no blocks.
 constexpr int jpeg_quality = 92;
 
-bool ends_with_nocase(const std::string& text, const char* tail) {
-    const size_t n = std::strlen(tail);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
-}
+using fileio::ends_with_nocase;
 
 bool format_of(const std::string& name, PictureFormat* format) {
     if (ends_with_nocase(name, ".png")) {
