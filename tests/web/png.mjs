@@ -2,10 +2,12 @@
 // --frames writes them) and 8-bit RGB, RGBA or palette ones into RGBA.
 import { inflateSync } from "node:zlib";
 
-export function readPalettePng(bytes) {
+// The unfiltered rows of an 8-bit PNG without interlacing, with its palette
+// and transparency chunks.
+function decode(bytes) {
   const signature = [137, 80, 78, 71, 13, 10, 26, 10];
   if (!signature.every((b, i) => bytes[i] === b)) throw new Error("not a PNG");
-  let width = 0, height = 0, palette = null;
+  let width = 0, height = 0, colourType = -1, channels = 0, palette = null, alpha = null;
   const data = [];
   for (let at = 8; at < bytes.length;) {
     const length = bytes.readUInt32BE(at);
@@ -14,59 +16,8 @@ export function readPalettePng(bytes) {
     if (type === "IHDR") {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 3 || body[12] !== 0)
-        throw new Error("not an 8-bit palette PNG without interlacing");
-    } else if (type === "PLTE") {
-      palette = new Uint8Array(768);
-      palette.set(body.subarray(0, 768));
-    } else if (type === "IDAT") {
-      data.push(body);
-    }
-    at += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(data));
-  const indices = new Uint8Array(width * height);
-  const stride = width + 1;
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * stride];
-    for (let x = 0; x < width; ++x) {
-      const a = x > 0 ? indices[y * width + x - 1] : 0;
-      const b = y > 0 ? indices[(y - 1) * width + x] : 0;
-      const c = x > 0 && y > 0 ? indices[(y - 1) * width + x - 1] : 0;
-      let predictor;
-      switch (filter) {
-        case 0: predictor = 0; break;
-        case 1: predictor = a; break;
-        case 2: predictor = b; break;
-        case 3: predictor = (a + b) >> 1; break;
-        case 4: {
-          const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-          predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-          break;
-        }
-        default: throw new Error(`bad PNG filter ${filter}`);
-      }
-      indices[y * width + x] = (raw[y * stride + 1 + x] + predictor) & 255;
-    }
-  }
-  return { width, height, indices, palette };
-}
-
-// Reads an 8-bit RGB, RGBA or palette PNG without interlacing (as scenetool
-// render writes them) into RGBA pixels, alpha 255 where the file has none.
-export function readRgbaPng(bytes) {
-  const signature = [137, 80, 78, 71, 13, 10, 26, 10];
-  if (!signature.every((b, i) => bytes[i] === b)) throw new Error("not a PNG");
-  let width = 0, height = 0, channels = 0, palette = null, alpha = null;
-  const data = [];
-  for (let at = 8; at < bytes.length;) {
-    const length = bytes.readUInt32BE(at);
-    const type = bytes.toString("latin1", at + 4, at + 8);
-    const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === "IHDR") {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      channels = { 2: 3, 3: 1, 6: 4 }[body[9]];
+      colourType = body[9];
+      channels = { 2: 3, 3: 1, 6: 4 }[colourType];
       if (body[8] !== 8 || !channels || body[12] !== 0)
         throw new Error("not an 8-bit RGB, RGBA or palette PNG without interlacing");
     } else if (type === "PLTE") {
@@ -103,6 +54,21 @@ export function readRgbaPng(bytes) {
       rows[y * stride + i] = (raw[y * (stride + 1) + 1 + i] + predictor) & 255;
     }
   }
+  return { width, height, colourType, channels, rows, palette, alpha };
+}
+
+// The pixels' indices and the palette's 8-bit colours.
+export function readPalettePng(bytes) {
+  const png = decode(bytes);
+  if (png.colourType !== 3) throw new Error("not an 8-bit palette PNG");
+  const palette = new Uint8Array(768);
+  palette.set(png.palette.subarray(0, 768));
+  return { width: png.width, height: png.height, indices: png.rows, palette };
+}
+
+// RGBA pixels, alpha 255 where the file has none.
+export function readRgbaPng(bytes) {
+  const { width, height, channels, rows, palette, alpha } = decode(bytes);
   const rgba = new Uint8Array(width * height * 4);
   for (let p = 0; p < width * height; ++p) {
     if (channels === 1) {
