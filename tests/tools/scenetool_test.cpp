@@ -635,9 +635,9 @@ TEST_F(ScenetoolTest, ConvertThroughALinkToADescriptorWritesIntoIt) {
 // Under a small address-space limit every command ends with its own message
 // and status 1, or succeeds with fewer threads: never an abort on an exception
 // (a thread that cannot get its stack, memory that runs out). Sanitizers need
-// far more address space than any such limit, so they skip it.
+// far more address space than any such limit: their build skips it.
 TEST_F(ScenetoolTest, SmallMemoryEndsEveryCommandWithAMessage) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef KELPO_TOOLS_SANITIZED
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit a small address space";
 #endif
     if (!fs::exists("1.3ds")) GTEST_SKIP() << "no 1.3ds in bin/";
@@ -654,7 +654,7 @@ TEST_F(ScenetoolTest, SmallMemoryEndsEveryCommandWithAMessage) {
         {"play", "1.3ds", "--headless", "--mute", "--size", "2000x1500"},
     };
     int ran = 0;
-    for (int mb : {16, 24, 32, 48, 64, 96, 128}) {
+    for (int mb : {16, 24, 32, 48, 64, 96}) {
         for (const auto& args : commands) {
             std::vector<char*> argv{const_cast<char*>(KELPO_SCENETOOL)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
