@@ -69,7 +69,11 @@ TEST_F(WindowE2e, TheWindowsKeysStayWithItAndAClosingFromOutsideEndsTheShow) {
         out.string() +
         "' 2>/dev/null &\n"
         "pid=$!\n"
-        "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^KELPO$' | head -n 1)\n"
+        // xdotool gives up at the first X error, which a window vanishing
+        // during its search raises: the search is asked again until the
+        // show's window is there (up to 60 s).
+        "for i in $(seq 1200); do w=$(xdotool search --onlyvisible --name '^KELPO$' "
+        "2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
         "for i in $(seq 100); do grep -q delay '" +
         trace.string() +
         "' 2>/dev/null && break; sleep 0.05; done\n"
@@ -112,7 +116,11 @@ TEST_F(WindowE2e, FullscreenWithoutAWindowManagerCoversTheScreenAndComesBack) {
         "\"" + std::string(KELPO_DEMO_PATH) + "\" --trace '" + trace.string() +
         "' >/dev/null 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^KELPO$' | head -n 1)\n"
+        // xdotool gives up at the first X error, which a window vanishing
+        // during its search raises: the search is asked again until the
+        // show's window is there (up to 60 s).
+        "for i in $(seq 1200); do w=$(xdotool search --onlyvisible --name '^KELPO$' "
+        "2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
         "for i in $(seq 100); do grep -q delay '" +
         trace.string() +
         "' 2>/dev/null && break; sleep 0.05; done\n"

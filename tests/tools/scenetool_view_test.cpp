@@ -373,17 +373,32 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
             &player);
         // The player's window once it is shown (a window is shown only once
         // the player can take its keys); up to 60 s, for the sanitizer build
-        // beside other tests.
+        // beside other tests. xdotool gives up at the first X error, which a
+        // window vanishing during its search raises (the last player's, as
+        // the server notices that it ended), so the search is asked again
+        // until the window is there or the player has ended.
         const fs::path ids = temp_dir() / "window.txt";
-        std::system(("timeout 60 xdotool search --sync --onlyvisible --pid " +
-                     std::to_string(player) + " > " + ids.string() + " 2>/dev/null")
-                        .c_str());
-        std::string window_id = read_file(ids);
-        if (window_id.find('\n') != std::string::npos) window_id.erase(window_id.find('\n'));
+        const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(player) +
+                                   " > " + ids.string() + " 2>/dev/null";
+        std::string window_id;
+        bool ended = false;
+        for (int tries = 0; tries < 1200 && window_id.empty() && !ended; ++tries) {
+            std::system(search.c_str());
+            window_id = read_file(ids);
+            if (window_id.find('\n') != std::string::npos) window_id.erase(window_id.find('\n'));
+            if (window_id.empty()) {
+                ended = waitpid(player, nullptr, WNOHANG) == player;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
         if (window_id.empty()) {
-            kill(player, SIGKILL);
-            waitpid(player, nullptr, 0);
-            FAIL() << how << ": no window appeared";
+            if (!ended) {
+                kill(player, SIGKILL);
+                waitpid(player, nullptr, 0);
+            }
+            FAIL() << how
+                   << (ended ? ": the player ended before its window appeared"
+                             : ": no window appeared");
         }
         // Without a window manager nobody sends the close button's request;
         // a terminating signal takes the same way (a close request), and a
