@@ -76,15 +76,16 @@ void gltf_default_options(GltfOptions* options);
 // Writes the current scene into `out` (freed with gltf_free_document). With a
 // null `stem` it is one .glb with everything inside; otherwise .gltf JSON whose
 // buffer is a side file "<stem>.bin" and whose images are side files
-// "<stem>-<name>.png" (".jpg" for a JPEG map). 0; 9 without a current scene or world records; 11
-// for options out of range (fps not above 0, the last frame before the first, an aspect not above
-// 0); 6 for frames outside the scene's range or more than gltf_max_samples of them; 1 when out of
-// memory. On failure `out` is left empty.
+// "<stem>-<name>.png" (".jpg" for a JPEG map). err_ok; err_notloaded without a
+// current scene or world records; err_badparam for options out of range (fps not
+// above 0, the last frame before the first, an aspect not above 0); err_badframe
+// for frames outside the scene's range or more than gltf_max_samples of them;
+// err_nomem when out of memory. On failure `out` is left empty.
 int gltf_export(const GltfOptions* options, const char* stem, GltfDocument* out);
 void gltf_free_document(GltfDocument* document);
 
 // gltf_export into a file: ".glb" or ".gltf" at the end of `path` (any case;
-// else 5). Every file is written under a temporary name and renamed when
+// else err_badformat). Every file is written under a temporary name and renamed when
 // complete, so a failure leaves no partial file and existing ones untouched; a
 // device, FIFO or socket at `path` is written into instead. A .gltf is written
 // as one set with its side files, which go beside the file `path` names (its
@@ -92,6 +93,6 @@ void gltf_free_document(GltfDocument* document);
 // ("NAME.TAG.bin", "NAME-MAP.TAG.png"): the JSON replaces the old one last, a
 // reader never sees the JSON of one export beside a buffer of another, and the
 // old set's side files go once the new JSON is in place. Writers of sets in one
-// directory take turns. 256 when a file cannot be written, errno then holding
-// the reason; 1 when out of memory.
+// directory take turns. err_internal when a file cannot be written, errno then
+// holding the reason; err_nomem when out of memory.
 int scene_save_gltf(const char* path, const GltfOptions* options);

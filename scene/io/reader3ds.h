@@ -1,9 +1,9 @@
 // scene/io/reader3ds.h: the 3DS entries of the format table.
 //
 // Both take a stream opened in binary mode at offset 0 and build into the
-// current scene through the engine interface. They return 0, 1 (out of memory),
-// 3 (corrupted file), 4 (version below 2) or 256 (a name that resolves to no
-// record of the kind needed).
+// current scene through the engine interface. They return err_ok, err_nomem,
+// err_badfile (corrupted file), err_badver (version below 2) or err_internal (a
+// name that resolves to no record of the kind needed).
 #pragma once
 #include <cstdio>
 

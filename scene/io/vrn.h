@@ -11,18 +11,19 @@
 
 namespace vrn {
 
-// Writes the current scene. 0; 9 when its world list is empty; 256 without a
-// current scene, when a write fails (a full disk, a stream that takes no
-// writes) or a record is too big for a chunk (4 GB); 7 for a name longer than
-// the loaders take (63 bytes); 1 when out of memory. The file is written in one piece at the end,
+// Writes the current scene. err_ok; err_notloaded when its world list is empty;
+// err_internal without a current scene, when a write fails (a full disk, a
+// stream that takes no writes) or a record is too big for a chunk (4 GB);
+// err_badname for a name longer than the loaders take (63 bytes); err_nomem when
+// out of memory. The file is written in one piece at the end,
 // so a failure before that writes nothing.
 int save_vrn(std::FILE* stream);
 
 // Append the file's world records, or its frame range and keyframer nodes, to
-// the current scene; each skips the other's chunks. 0; 1 when out of memory;
-// 3 for a file that is cut or malformed (a count larger than the bytes left, a
+// the current scene; each skips the other's chunks. err_ok; err_nomem when out of
+// memory; err_badfile for a file that is cut or malformed (a count larger than the bytes left, a
 // name longer than 63 bytes, a face index outside the vertex list, a dummy with
-// geometry); 9 without a current scene.
+// geometry); err_notloaded without a current scene.
 int load_vrn_world(std::FILE* stream);
 int load_vrn_motion(std::FILE* stream);
 
