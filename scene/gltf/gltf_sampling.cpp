@@ -171,13 +171,21 @@ int Sampler::choose_frames() {
             last = options_.last_frame;
         }
         if (!options_.animation) last = first;
+        // A range of a file that is not a range of numbers (NaN or infinite
+        // ends) has no frames to sample: walking it would never end or find none.
+        if (!std::isfinite(first) || !std::isfinite(last)) return err_badframe;
         // One sample per frame: a range that would take more is refused before
         // anything is allocated for it.
         if (double(last) - double(first) >= double(gltf_max_samples)) return err_badframe;
         // Far from 0 a float does not hold every whole frame: each sample is a
         // frame the engine can tell apart from the one before.
-        for (double f = first; f <= last; f += 1.0)
+        // Counted, not stepped until the end: far enough from 0 adding 1 changes
+        // nothing, and the walk would never end.
+        const int64_t count = int64_t(double(last) - double(first)) + 1;
+        for (int64_t i = 0; i < count; ++i) {
+            const double f = double(first) + double(i);
             if (frames.empty() || float(f) > frames.back()) frames.push_back(float(f));
+        }
         if (frames.back() < last) frames.push_back(last);
     }
     for (float f : frames) out_.times.push_back(double(f - frames[0]) / options_.fps);
