@@ -147,9 +147,9 @@ TEST(GltfMaterials, FactorsAndTransformEqualTheEngine) {
     EXPECT_EQ(g["alphaMode"], "BLEND");
     EXPECT_EQ(g["doubleSided"], true);
     EXPECT_FLOAT_EQ(pbr["roughnessFactor"].get<float>(), 1 - m->shininess);
-    const json& spec = g["extensions"]["KHR_materials_specular"];
-    EXPECT_FLOAT_EQ(spec["specularFactor"].get<float>(), m->shin_strength);
-    EXPECT_FLOAT_EQ(spec["specularColorFactor"][1].get<float>(), m->specular.g);
+    const json& specular_ext = g["extensions"]["KHR_materials_specular"];
+    EXPECT_FLOAT_EQ(specular_ext["specularFactor"].get<float>(), m->shin_strength);
+    EXPECT_FLOAT_EQ(specular_ext["specularColorFactor"][1].get<float>(), m->specular.g);
     EXPECT_FLOAT_EQ(g["extras"]["ambient"][2].get<float>(), m->ambient.b);
     const json& t = pbr["baseColorTexture"]["extensions"]["KHR_texture_transform"];
     EXPECT_FLOAT_EQ(t["scale"][0].get<float>(), m->texture.u_scale);

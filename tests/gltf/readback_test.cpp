@@ -310,10 +310,11 @@ TEST_P(Readback, MaterialsAgreeWithTheEngine) {
         EXPECT_FLOAT_EQ(pbr["baseColorFactor"][3].get<float>(), 1 - unit(m->transparency));
         EXPECT_FLOAT_EQ(pbr["roughnessFactor"].get<float>(), 1 - unit(m->shininess));
         EXPECT_EQ(g.value("doubleSided", false), (m->flags & material_twosided) != 0);
-        const auto& spec = g["extensions"]["KHR_materials_specular"];
-        EXPECT_FLOAT_EQ(spec["specularFactor"].get<float>(), unit(m->shin_strength));
+        const auto& specular_ext = g["extensions"]["KHR_materials_specular"];
+        EXPECT_FLOAT_EQ(specular_ext["specularFactor"].get<float>(), unit(m->shin_strength));
         for (int i = 0; i < 3; ++i)
-            EXPECT_FLOAT_EQ(spec["specularColorFactor"][i].get<float>(), unit((&m->specular.r)[i]));
+            EXPECT_FLOAT_EQ(specular_ext["specularColorFactor"][i].get<float>(),
+                            unit((&m->specular.r)[i]));
         if (!pbr.contains("baseColorTexture")) {
             for (int i = 0; i < 3; ++i)
                 EXPECT_FLOAT_EQ(pbr["baseColorFactor"][i].get<float>(), unit((&m->diffuse.r)[i]));

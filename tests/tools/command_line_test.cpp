@@ -38,7 +38,7 @@ Read read(std::vector<std::string> args) {
     r.ok = line.parse(int(argv.size()), argv.data());
     r.err = testing::internal::GetCapturedStderr();
     r.operands = line.operands();
-    for (const auto& g : line.given()) r.given += std::string(g.spec->name) + "=" + g.value + ";";
+    for (const auto& g : line.given()) r.given += std::string(g.option->name) + "=" + g.value + ";";
     r.help = line.help();
     return r;
 }

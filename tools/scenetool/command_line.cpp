@@ -42,25 +42,25 @@ CommandLine::CommandLine(std::string command, std::span<const OptionSpec> option
 const OptionSpec* CommandLine::find_long(std::string_view name) const {
     if (name == help_option.name) return &help_option;
     if (name == version_option.name) return &version_option;
-    for (const OptionSpec& spec : options_)
-        if (name == spec.name) return &spec;
+    for (const OptionSpec& option : options_)
+        if (name == option.name) return &option;
     return nullptr;
 }
 
 const OptionSpec* CommandLine::find_short(char name) const {
     if (name == help_option.short_name) return &help_option;
-    for (const OptionSpec& spec : options_)
-        if (spec.short_name && name == spec.short_name) return &spec;
+    for (const OptionSpec& option : options_)
+        if (option.short_name && name == option.short_name) return &option;
     return nullptr;
 }
 
-bool CommandLine::take(const OptionSpec* spec, std::string value) {
-    if (spec == &help_option)
+bool CommandLine::take(const OptionSpec* option, std::string value) {
+    if (option == &help_option)
         help_ = true;
-    else if (spec == &version_option)
+    else if (option == &version_option)
         version_ = true;
     else
-        given_.push_back({spec, std::move(value)});
+        given_.push_back({option, std::move(value)});
     return true;
 }
 
@@ -75,46 +75,46 @@ bool CommandLine::parse(int num_args, char* const* args) {
         } else if (arg[1] == '-') {
             const size_t equals = arg.find('=');
             const std::string_view name = arg.substr(2, equals - 2);
-            const OptionSpec* spec = find_long(name);
+            const OptionSpec* option = find_long(name);
             const std::string shown = "--" + std::string(name);
-            if (!spec) {
+            if (!option) {
                 usage(command_ + " takes no option", shown.c_str());
                 return false;
             }
-            if (!spec->value) {
+            if (!option->value) {
                 if (equals != std::string_view::npos) {
                     usage(shown + " takes no value");
                     return false;
                 }
-                take(spec, "");
+                take(option, "");
             } else if (equals != std::string_view::npos) {
-                take(spec, std::string(arg.substr(equals + 1)));
+                take(option, std::string(arg.substr(equals + 1)));
             } else if (i + 1 < num_args) {
-                take(spec, args[++i]);
+                take(option, args[++i]);
             } else {
-                usage(shown + " needs " + spec->value);
+                usage(shown + " needs " + option->value);
                 return false;
             }
         } else {
             // A cluster of short options; one that takes a value takes the
             // rest of the cluster, or the next argument.
             for (size_t at = 1; at < arg.size(); ++at) {
-                const OptionSpec* spec = find_short(arg[at]);
+                const OptionSpec* option = find_short(arg[at]);
                 const std::string shown = std::string("-") + arg[at];
-                if (!spec) {
+                if (!option) {
                     usage(command_ + " takes no option", shown.c_str());
                     return false;
                 }
-                if (!spec->value) {
-                    take(spec, "");
+                if (!option->value) {
+                    take(option, "");
                     continue;
                 }
                 if (at + 1 < arg.size()) {
-                    take(spec, std::string(arg.substr(at + 1)));
+                    take(option, std::string(arg.substr(at + 1)));
                 } else if (i + 1 < num_args) {
-                    take(spec, args[++i]);
+                    take(option, args[++i]);
                 } else {
-                    usage(shown + " needs " + spec->value);
+                    usage(shown + " needs " + option->value);
                     return false;
                 }
                 break;
@@ -126,14 +126,14 @@ bool CommandLine::parse(int num_args, char* const* args) {
 
 bool CommandLine::has(std::string_view name) const {
     for (const GivenOption& g : given_)
-        if (name == g.spec->name) return true;
+        if (name == g.option->name) return true;
     return false;
 }
 
 const char* CommandLine::value(std::string_view name) const {
     const char* last = nullptr;
     for (const GivenOption& g : given_)
-        if (name == g.spec->name) last = g.value.c_str();
+        if (name == g.option->name) last = g.value.c_str();
     return last;
 }
 

@@ -29,7 +29,7 @@ struct OptionSpec {
 
 // An option as it was given, in command-line order.
 struct GivenOption {
-    const OptionSpec* spec;
+    const OptionSpec* option;
     std::string value;  // empty for a flag
 };
 
@@ -64,7 +64,7 @@ public:
 private:
     const OptionSpec* find_long(std::string_view name) const;
     const OptionSpec* find_short(char name) const;
-    bool take(const OptionSpec* spec, std::string value);
+    bool take(const OptionSpec* option, std::string value);
 
     std::string command_;
     std::span<const OptionSpec> options_;

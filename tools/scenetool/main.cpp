@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "fileio/atomic_file.h"
-#include "tools/scenetool/command_specs.h"
+#include "tools/scenetool/command_table.h"
 #include "tools/scenetool/commands.h"
 
 namespace {

@@ -193,9 +193,9 @@ int read_plan(const CommandLine& line, PlayPlan* plan) {
     plan->view.square_pixels = line.has("square-pixels");
     if (!picture_options(line, &plan->view)) return exit_usage;
     for (const GivenOption& o : line.given())
-        if (is_display_option(o.spec->name))
-            plan->display_args.push_back("--" + std::string(o.spec->name) +
-                                         (o.spec->value ? "=" + o.value : ""));
+        if (is_display_option(o.option->name))
+            plan->display_args.push_back("--" + std::string(o.option->name) +
+                                         (o.option->value ? "=" + o.value : ""));
     // The window and the recording are at most the show's size by default (960
     // pixels wide): a larger picture is shown at its own size, one pixel for one.
     if (!line.has("scale"))

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "fileio/atomic_file.h"
-#include "tools/scenetool/command_specs.h"
+#include "tools/scenetool/command_table.h"
 #include "tools/scenetool/commands.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 // text; the command reads it from its CommandLine (line.has("name"),
 // line.value("name"), line.number(...)). The reader refuses whatever no table
 // names, so nothing else is needed for its errors.
-#include "tools/scenetool/command_specs.h"
+#include "tools/scenetool/command_table.h"
 
 #include <cstdio>
 #include <cstring>
@@ -241,7 +241,7 @@ bool takes(const CommandSpec& command, const char* option) {
 
 }  // namespace
 
-std::span<const CommandSpec> command_specs() { return commands; }
+std::span<const CommandSpec> command_table() { return commands; }
 
 const CommandSpec* find_command(std::string_view name) {
     for (const CommandSpec& c : commands)

@@ -1,4 +1,4 @@
-// tools/scenetool/command_specs.h: scenetool's commands as the command line
+// tools/scenetool/command_table.h: scenetool's commands as the command line
 // and the help show them: names, operands, options and help texts.
 //
 // Both binaries read their command lines by this table (scenetool, and the
@@ -20,7 +20,7 @@ struct CommandSpec {
     std::span<const OptionSpec> options;
 };
 
-std::span<const CommandSpec> command_specs();
+std::span<const CommandSpec> command_table();
 const CommandSpec* find_command(std::string_view name);
 
 // The general help and a command's help, on standard output.
