@@ -17,11 +17,15 @@ bool gone = false;
 Display* watched_display = nullptr;
 Window watched = 0;
 XErrorHandler previous = nullptr;
+int glx_errors = 0;                  // the GLX extension's first error code, 0 without GLX
+constexpr int glx_bad_drawable = 2;  // GLXBadDrawable, from that first code
 
 int on_error(Display* display, XErrorEvent* e) {
     // An error that the window does not exist (a window, or a drawable for the
     // renderer) is the news that it was destroyed.
-    bool missing = e->error_code == BadWindow || e->error_code == BadDrawable;
+    // An OpenGL renderer hears of it as GLX's own error on its swap.
+    bool missing = e->error_code == BadWindow || e->error_code == BadDrawable ||
+                   (glx_errors && e->error_code == glx_errors + glx_bad_drawable);
     if (watched && missing && e->resourceid == watched) gone = true;
     // Once the window is gone, the requests still on their way about it and its
     // renderer's resources fail too: they are all part of the same end.
@@ -42,6 +46,9 @@ void watch_x11_window(SDL_Window* window) {
     watched = info.info.x11.window;
     // Installed after SDL's video started: SDL's handler (which passes on to
     // Xlib's) is the previous one.
+    int opcode = 0, first_event = 0;
+    if (!XQueryExtension(watched_display, "GLX", &opcode, &first_event, &glx_errors))
+        glx_errors = 0;
     previous = XSetErrorHandler(on_error);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // A window destroyed before this watch began sent its news to nobody: ask
@@ -103,6 +110,7 @@ void unwatch_x11_window() {
     watched_display = nullptr;
     watched = 0;
     previous = nullptr;
+    glx_errors = 0;
 #endif
     gone = false;
 }

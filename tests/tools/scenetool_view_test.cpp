@@ -397,8 +397,9 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
                 waitpid(player, nullptr, 0);
             }
             FAIL() << how
-                   << (ended ? ": the player ended before its window appeared"
-                             : ": no window appeared");
+                   << (ended ? ": the player ended before its window appeared: "
+                             : ": no window appeared: ")
+                   << read_file(temp_dir() / "stderr.txt");
         }
         // Without a window manager nobody sends the close button's request;
         // a terminating signal takes the same way (a close request), and a
@@ -423,7 +424,7 @@ TEST(ScenetoolPlay, WindowEndsWithEscapeOrClose) {
             continue;
         }
         EXPECT_TRUE(WIFEXITED(wstatus)) << how;
-        EXPECT_EQ(WEXITSTATUS(wstatus), 0) << how;
+        EXPECT_EQ(WEXITSTATUS(wstatus), 0) << how << ": " << read_file(temp_dir() / "stderr.txt");
     }
 }
 
