@@ -124,7 +124,7 @@ std::string PictureOutput::path(int64_t number) const {
 }
 
 bool write_picture(const image::Rgba& picture, PictureFormat format, const std::string& path,
-                   std::string* why) {
+                   bool clean_up, std::string* why) {
     std::vector<uint8_t> bytes;
     const bool encoded = format == PictureFormat::png ? image::encode_png(picture, &bytes)
                                                       : encode_jpeg(picture, &bytes);
@@ -135,6 +135,7 @@ bool write_picture(const image::Rgba& picture, PictureFormat format, const std::
     // Pictures of a long run need not survive a crash of the system one by one.
     fileio::ReplaceOptions options;
     options.durable = false;
+    options.remove_stale = clean_up;
     return fileio::write_file_atomically(path, bytes, why, options);
 }
 

@@ -43,8 +43,10 @@ private:
 };
 
 // Encodes the picture and writes it at `path` through fileio's safe writer.
+// With `clean_up`, the temporary files a killed writer left for the same name
+// go first (one picture: a folder of numbered ones is not scanned for each).
 // False with the reason in `why`.
 bool write_picture(const image::Rgba& picture, PictureFormat format, const std::string& path,
-                   std::string* why);
+                   bool clean_up, std::string* why);
 
 }  // namespace scenetool

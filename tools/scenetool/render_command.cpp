@@ -142,7 +142,8 @@ int run_render(const CommandLine& line) {
         view.draw(float(frame), camera);
         const std::string path = plan.output.path(by_frame ? int64_t(frame) : n);
         std::string why;
-        if (!write_picture(picture_of(view), plan.output.format(), path, &why)) {
+        if (!write_picture(picture_of(view), plan.output.format(), path, !plan.output.numbered(),
+                           &why)) {
             progress.finish();
             std::fprintf(stderr, "scenetool: cannot write %s: %s\n", path.c_str(), why.c_str());
             return 1;
