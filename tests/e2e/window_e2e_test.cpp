@@ -55,6 +55,23 @@ protected:
 };
 VirtualDisplay* WindowE2e::xvfb = nullptr;
 
+// The start of a test's script: the show in the background with its trace,
+// its standard output into `out`, and `$w` its window, focused, once the show
+// waits in its first fade. xdotool gives up at the first X error, which a
+// window vanishing during its search raises: the search is asked again until
+// the show's window is there (up to 60 s).
+std::string start_show(const fs::path& trace, const std::string& out) {
+    return "\"" + std::string(KELPO_DEMO_PATH) + "\" --trace '" + trace.string() + "' >'" + out +
+           "' 2>/dev/null &\n"
+           "pid=$!\n"
+           "for i in $(seq 1200); do w=$(xdotool search --onlyvisible --name '^KELPO$' "
+           "2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
+           "for i in $(seq 100); do grep -q delay '" +
+           trace.string() +
+           "' 2>/dev/null && break; sleep 0.05; done\n"
+           "xdotool windowfocus --sync \"$w\"\n";
+}
+
 // Alt+Enter, F11 and F12 do their thing in the window and leave no key in the
 // show, while an ordinary key still gets there; `xdotool windowclose` then ends
 // the show as its close button does.
@@ -64,27 +81,14 @@ TEST_F(WindowE2e, TheWindowsKeysStayWithItAndAClosingFromOutsideEndsTheShow) {
     fs::path trace = dir.path() / "trace.txt", out = dir.path() / "out.txt";
     // Keys go to the focused window through XTEST, as typed keys do. The window
     // is ready for them once the show waits in its first fade.
-    std::string script =
-        "\"" + std::string(KELPO_DEMO_PATH) + "\" --trace '" + trace.string() + "' >'" +
-        out.string() +
-        "' 2>/dev/null &\n"
-        "pid=$!\n"
-        // xdotool gives up at the first X error, which a window vanishing
-        // during its search raises: the search is asked again until the
-        // show's window is there (up to 60 s).
-        "for i in $(seq 1200); do w=$(xdotool search --onlyvisible --name '^KELPO$' "
-        "2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
-        "for i in $(seq 100); do grep -q delay '" +
-        trace.string() +
-        "' 2>/dev/null && break; sleep 0.05; done\n"
-        "xdotool windowfocus --sync \"$w\"\n"
-        "xdotool key a\n"
-        "xdotool key alt+Return; sleep 0.2; xdotool key alt+Return\n"
-        "xdotool key F11; sleep 0.2; xdotool key F11 F12\n"
-        "sleep 0.3\n"
-        "xdotool windowclose \"$w\"\n"
-        "wait $pid\n"
-        "echo \"status $?\"\n";
+    std::string script = start_show(trace, out.string()) +
+                         "xdotool key a\n"
+                         "xdotool key alt+Return; sleep 0.2; xdotool key alt+Return\n"
+                         "xdotool key F11; sleep 0.2; xdotool key F11 F12\n"
+                         "sleep 0.3\n"
+                         "xdotool windowclose \"$w\"\n"
+                         "wait $pid\n"
+                         "echo \"status $?\"\n";
     DemoRun run = run_demo({"-c", script}, dir.path(), -1, "/bin/sh");
     EXPECT_EQ(run.out, "status 0\n") << run.err;
     EXPECT_TRUE(ends_with(read_file(out), "\n" + farewell)) << read_file(out);
@@ -113,18 +117,7 @@ TEST_F(WindowE2e, FullscreenWithoutAWindowManagerCoversTheScreenAndComesBack) {
     fs::path trace = dir.path() / "trace.txt";
     // Prints the window's place and size each time it reaches the one awaited.
     std::string script =
-        "\"" + std::string(KELPO_DEMO_PATH) + "\" --trace '" + trace.string() +
-        "' >/dev/null 2>&1 &\n"
-        "pid=$!\n"
-        // xdotool gives up at the first X error, which a window vanishing
-        // during its search raises: the search is asked again until the
-        // show's window is there (up to 60 s).
-        "for i in $(seq 1200); do w=$(xdotool search --onlyvisible --name '^KELPO$' "
-        "2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
-        "for i in $(seq 100); do grep -q delay '" +
-        trace.string() +
-        "' 2>/dev/null && break; sleep 0.05; done\n"
-        "xdotool windowfocus --sync \"$w\"\n"
+        start_show(trace, "/dev/null") +
         "geometry() { xwininfo -id \"$w\" | awk '/Absolute upper-left X/{x=$NF} "
         "/Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}'; }\n"
         "await() { for i in $(seq 200); do [ \"$(geometry)\" = \"$1\" ] && break; sleep 0.02; "
