@@ -9,7 +9,22 @@ if [ -z "$format" ]; then
   echo "check-format: no clang-format-14 (scripts/install-deps.sh all installs it)" >&2
   exit 1
 fi
-bad=$(git ls-files '*.cpp' '*.h' | while IFS= read -r file; do
+# The project's C++ files under the folders given (all when none): git's list
+# in a checkout, else every one outside the build folders (a copy without git).
+cpp_files() {
+  if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -- "$@" | grep -E '\.(cpp|h)$' || true
+  else
+    find "${@:-.}" -path './build*' -prune -o -name node_modules -prune -o -type f \
+      \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||'
+  fi
+}
+files=$(cpp_files)
+if [ -z "$files" ]; then
+  echo "check-format: no C++ files found in $(pwd)" >&2
+  exit 1
+fi
+bad=$(printf '%s\n' "$files" | while IFS= read -r file; do
   "$format" --dry-run --Werror "$file" >/dev/null 2>&1 || echo "$file"
 done)
 if [ -n "$bad" ]; then

@@ -30,12 +30,27 @@ allowed() {
 status=0
 found=$(mktemp)
 trap 'rm -f "$found"' EXIT
-for dir in $(git ls-files '*.cpp' '*.h' | cut -d/ -f1 | sort -u); do
+# The project's C++ files under the folders given (all when none): git's list
+# in a checkout, else every one outside the build folders (a copy without git).
+cpp_files() {
+  if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -- "$@" | grep -E '\.(cpp|h)$' || true
+  else
+    find "${@:-.}" -path './build*' -prune -o -name node_modules -prune -o -type f \
+      \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||'
+  fi
+}
+dirs=$(cpp_files | cut -d/ -f1 | sort -u)
+if [ -z "$dirs" ]; then
+  echo "check-layers: no C++ files found in $(pwd)" >&2
+  exit 1
+fi
+for dir in $dirs; do
   [ -d "$dir" ] || continue
   ok=$(allowed "$dir")
   [ "$ok" = "*" ] && continue
   # Lines "file:line:#include "top/...""
-  git ls-files "$dir" | grep -E '\.(cpp|h)$' | xargs grep -Hn '^#include "[^"]*/' 2>/dev/null |
+  cpp_files "$dir" | xargs grep -Hn '^#include "[^"]*/' 2>/dev/null |
     while IFS= read -r hit; do
       top=$(printf '%s\n' "$hit" | sed 's/.*#include "\([^/"]*\)\/.*/\1/')
       [ "$top" = "$dir" ] && continue
