@@ -3,22 +3,14 @@
 # clang-format 14; names each file that is not (clang-format -i FILE mends it).
 #   scripts/check-format.sh [SOURCE_DIR]
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 cd "${1:-.}"
 format=$(command -v clang-format-14 || command -v clang-format || true)
 if [ -z "$format" ]; then
   echo "check-format: no clang-format-14 (scripts/install-deps.sh all installs it)" >&2
   exit 1
 fi
-# The project's C++ files under the folders given (all when none): git's list
-# in a checkout, else every one outside the build folders (a copy without git).
-cpp_files() {
-  if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -- "$@" | grep -E '\.(cpp|h)$' || true
-  else
-    find "${@:-.}" -path './build*' -prune -o -name node_modules -prune -o -type f \
-      \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||'
-  fi
-}
+. "$here/cpp-files.sh"
 files=$(cpp_files)
 if [ -z "$files" ]; then
   echo "check-format: no C++ files found in $(pwd)" >&2

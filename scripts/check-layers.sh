@@ -4,6 +4,7 @@
 # the file and line, and exits 1 when there is one.
 #   scripts/check-layers.sh [SOURCE_DIR]
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 cd "${1:-.}"
 
 # folder: the folders whose headers it may include (its own always).
@@ -30,16 +31,7 @@ allowed() {
 status=0
 found=$(mktemp)
 trap 'rm -f "$found"' EXIT
-# The project's C++ files under the folders given (all when none): git's list
-# in a checkout, else every one outside the build folders (a copy without git).
-cpp_files() {
-  if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -- "$@" | grep -E '\.(cpp|h)$' || true
-  else
-    find "${@:-.}" -path './build*' -prune -o -name node_modules -prune -o -type f \
-      \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||'
-  fi
-}
+. "$here/cpp-files.sh"
 dirs=$(cpp_files | cut -d/ -f1 | sort -u)
 if [ -z "$dirs" ]; then
   echo "check-layers: no C++ files found in $(pwd)" >&2
