@@ -275,4 +275,17 @@ void print_command_help(const CommandSpec& c) {
 
 void print_version() { std::printf("scenetool %s\n", KELPO_VERSION); }
 
+int read_command_line(const CommandSpec& command, CommandLine& line, int num_args, char** args) {
+    if (!line.parse(num_args, args)) return exit_usage;
+    if (line.help()) {
+        print_command_help(command);
+        return 0;
+    }
+    if (line.version()) {
+        print_version();
+        return 0;
+    }
+    return -1;
+}
+
 }  // namespace scenetool

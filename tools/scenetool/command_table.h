@@ -28,4 +28,8 @@ void print_help();
 void print_command_help(const CommandSpec& command);
 void print_version();
 
+// Reads `line` from a command's arguments and answers --help and --version.
+// Returns -1 when the command is to run, else the status to exit with.
+int read_command_line(const CommandSpec& command, CommandLine& line, int num_args, char** args);
+
 }  // namespace scenetool

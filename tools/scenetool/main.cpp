@@ -68,15 +68,8 @@ int run(int argc, char** argv) {
     const CommandSpec* command = find_command(first);
     if (!command) return usage_error("", "unknown command", argv[1]);
     CommandLine line(command->name, command->options);
-    if (!line.parse(argc - 2, argv + 2)) return exit_usage;
-    if (line.help()) {
-        print_command_help(*command);
-        return 0;
-    }
-    if (line.version()) {
-        print_version();
-        return 0;
-    }
+    if (int status = read_command_line(*command, line, argc - 2, argv + 2); status >= 0)
+        return status;
     options.strict = line.has("strict");
     if (first == "dump") return run_dump(line);
     if (first == "info") return run_info(line);

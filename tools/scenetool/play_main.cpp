@@ -16,15 +16,8 @@ int main(int argc, char** argv) {
     const int skip = argc > 1 && std::strcmp(argv[1], "play") == 0 ? 2 : 1;
     const CommandSpec* command = find_command("play");
     CommandLine line(command->name, command->options);
-    if (!line.parse(argc - skip, argv + skip)) return exit_usage;
-    if (line.help()) {
-        print_command_help(*command);
-        return 0;
-    }
-    if (line.version()) {
-        print_version();
-        return 0;
-    }
+    if (int status = read_command_line(*command, line, argc - skip, argv + skip); status >= 0)
+        return status;
     options.strict = line.has("strict");
     try {
         return run_play(line);
